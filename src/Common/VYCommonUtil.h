@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class VYCommonUtil
+{
+public:
+    static bool isNullOrEmpty(const QString *text);
+    // "hh:mm:ss", each part at least two digits.
+    static void formatHms(QString &out, qint64 seconds);
+    static bool isEqual(const QString &first, const QString &second);
+    static bool isEqual(const QString &text, const char *utf8);
+    // Non-overlapping, case-sensitive occurrences of pattern in text.
+    static int countOf(const QString &text, const QString &pattern);
+    // Milliseconds since boot, 32 bits; wraps after about 49.7 days.
+    static quint32 tickCount();
+    static void stripCrLf(QString &text);
+    // Whether a pop-up must wait (a full-screen program runs). Never on this desktop.
+    static bool isUserBusy();
+};

@@ -1,0 +1,136 @@
+#include "File/VYFileUtil.h"
+
+#include "Common/VYLog.h"
+#include "Platform/VYPlatformFile.h"
+#include "Report/VYEventReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+
+namespace {
+QBasicMutex g_makePathMutex;
+}
+
+void VYFileUtil::formatSize(qint64 size, QString &out)
+{
+    out.clear();
+    if (size <= 0) {
+        out = QStringLiteral("0K");
+        return;
+    }
+    double divisor = 1024.0;
+    QString unit = QStringLiteral("K");
+    if (size >= 1048576000LL) {
+        divisor = 1073741824.0;
+        unit = QStringLiteral("G");
+    } else if (size >= 1024000LL) {
+        divisor = 1048576.0;
+        unit = QStringLiteral("M");
+    }
+    out = QStringLiteral("%1%2").arg(double(size) / divisor, 0, 'f', 2).arg(unit);
+}
+
+bool VYFileUtil::makeRelativePath(const QString &base, const QString &relativePath)
+{
+    if (base.isEmpty()) {
+        VYEventReport::reportSelfErrorMessage("create dir error, path is null", -1);
+        return false;
+    }
+    if (relativePath.isEmpty())
+        return true;
+
+    bool result = true;
+    {
+        QMutexLocker locker(&g_makePathMutex);
+        const QStringList pieces = relativePath.split(QLatin1Char('/'));
+        QString folder = base;
+        for (int i = 0; i + 1 < pieces.size(); ++i) {
+            folder += QLatin1Char('/') + pieces.at(i);
+            QDir dir(folder);
+            if (!dir.exists() && !dir.mkdir(folder)) {
+                result = QFileInfo(folder).isDir();
+                break;
+            }
+        }
+    }
+    if (!result) {
+        const QString message = QStringLiteral("%1/%2").arg(base, relativePath) + QStringLiteral(", create dir error");
+        VYEventReport::reportSelfErrorMessage(message.toUtf8().constData(), -1);
+    }
+    return result;
+}
+
+void VYFileUtil::removeDirTree(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            removeDirTree(entry.filePath());
+        else
+            QFile::remove(entry.filePath());
+    }
+    dir.rmdir(folder);
+}
+
+bool VYFileUtil::isSafeRelativePath(const QString &relativePath)
+{
+    if (relativePath.isEmpty())
+        return false;
+    for (const QChar c : relativePath) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 0)
+            return false;
+    }
+    const QStringList pieces = relativePath.split(QLatin1Char('/'));
+    for (const QString &piece : pieces) {
+        if (piece.isEmpty() || piece == QLatin1String(".") || piece == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool VYFileUtil::joinChecked(const QString &base, const QString &relativePath, QString *out)
+{
+    if (base.isEmpty() || !isSafeRelativePath(relativePath))
+        return false;
+    const QString cleanBase = QDir::cleanPath(base);
+    const QString joined = QDir::cleanPath(cleanBase + QLatin1Char('/') + relativePath);
+    const QString prefix = cleanBase.endsWith(QLatin1Char('/')) ? cleanBase : cleanBase + QLatin1Char('/');
+    if (!joined.startsWith(prefix))
+        return false;
+    if (out)
+        *out = joined;
+    return true;
+}
+
+bool VYFileUtil::writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool VYFileUtil::deleteFile(const QString &path)
+{
+    if (QFile::remove(path))
+        return true;
+    int errorCode = 0;
+    if (VYPlatformFile::deleteFile(path, &errorCode)) {
+        VY_LOG_I("success to delete file:%s", qUtf8Printable(path));
+        return true;
+    }
+    VY_LOG_I("code:%lu,fail to delete file:%s", static_cast<unsigned long>(errorCode), qUtf8Printable(path));
+    return false;
+}

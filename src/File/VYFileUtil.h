@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class VYFileUtil
+{
+public:
+    // "0K", or the size with two decimals and "K", "M" or "G".
+    static void formatSize(qint64 size, QString &out);
+    // Creates every folder of relativePath (its last piece is a file name) below base.
+    static bool makeRelativePath(const QString &base, const QString &relativePath);
+    // Removes the folder with everything in it; failures are ignored.
+    static void removeDirTree(const QString &folder);
+
+    // A path from remote data: relative, "/"-separated, no empty, "." or ".." piece,
+    // no "\", ":" or NUL.
+    static bool isSafeRelativePath(const QString &relativePath);
+    // The one checked join for paths built from remote data: base + "/" + relativePath,
+    // refused (false, out untouched) unless relativePath is safe and the result
+    // stays below base.
+    static bool joinChecked(const QString &base, const QString &relativePath, QString *out);
+
+    // Replaces path with bytes through a temporary file; the old file stays intact
+    // until the new one is complete. False when anything failed.
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+    // Deletes a file through Qt, then through the operating system's own call,
+    // logging the outcome of that second try. True when the file is gone.
+    static bool deleteFile(const QString &path);
+};

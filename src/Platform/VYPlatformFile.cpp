@@ -1,0 +1,109 @@
+#include "Platform/VYPlatformFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+std::atomic<VYPlatformFile::FreeSpaceSource> g_freeSpaceSource{nullptr};
+
+bool copyAll(int from, int to)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+QString nearestExistingFolder(const QString &path)
+{
+    QString candidate = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    while (!candidate.isEmpty() && !QFileInfo::exists(candidate)) {
+        const int slash = candidate.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return slash == 0 ? QStringLiteral("/") : QString();
+        candidate.truncate(slash);
+    }
+    return candidate;
+}
+}
+
+bool VYPlatformFile::deleteFile(const QString &path, int *errorCode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) == 0)
+        return true;
+    if (errorCode)
+        *errorCode = errno;
+    return false;
+}
+
+bool VYPlatformFile::copyFileOverwrite(const QString &source, const QString &target, int *errorCode)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    const QByteArray temporary = to + ".vycopy";
+    int error = 0;
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = errno;
+    } else {
+        const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0) {
+            error = errno;
+        } else {
+            if (!copyAll(in, out))
+                error = errno ? errno : EIO;
+            if (::close(out) != 0 && !error)
+                error = errno;
+            if (!error && ::rename(temporary.constData(), to.constData()) != 0)
+                error = errno;
+            if (error)
+                ::unlink(temporary.constData());
+        }
+        ::close(in);
+    }
+    if (error && errorCode)
+        *errorCode = error;
+    return error == 0;
+}
+
+qint64 VYPlatformFile::bytesAvailable(const QString &path)
+{
+    if (FreeSpaceSource source = g_freeSpaceSource.load(std::memory_order_acquire))
+        return source(path);
+    const QString folder = nearestExistingFolder(path);
+    if (folder.isEmpty())
+        return -1;
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || !storage.isReady())
+        return -1;
+    return storage.bytesAvailable();
+}
+
+void VYPlatformFile::setFreeSpaceSource(FreeSpaceSource source)
+{
+    g_freeSpaceSource.store(source, std::memory_order_release);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The operating system's own file calls, used where Qt's have failed.
+class VYPlatformFile
+{
+public:
+    // Removes the file; on failure errorCode receives errno. True on success.
+    static bool deleteFile(const QString &path, int *errorCode);
+    // Copies source over target through a temporary file beside the target, then a rename.
+    static bool copyFileOverwrite(const QString &source, const QString &target, int *errorCode);
+    // Bytes free for the user on the volume that holds path (or its nearest existing
+    // parent); -1 when unknown. Tests may replace the source.
+    static qint64 bytesAvailable(const QString &path);
+    using FreeSpaceSource = qint64 (*)(const QString &path);
+    static void setFreeSpaceSource(FreeSpaceSource source);
+};

@@ -1,0 +1,80 @@
+#include "Platform/VYPlatformPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+
+namespace {
+QBasicMutex g_overrideMutex;
+QString *g_applicationDir = nullptr;
+QString *g_roamingAppData = nullptr;
+QString *g_configHome = nullptr;
+
+QString overrideOf(QString *value)
+{
+    QMutexLocker locker(&g_overrideMutex);
+    return value ? *value : QString();
+}
+
+void setOverride(QString *&slot, const QString &path)
+{
+    QMutexLocker locker(&g_overrideMutex);
+    delete slot;
+    slot = path.isEmpty() ? nullptr : new QString(QDir::fromNativeSeparators(path));
+}
+
+QString xdgFolder(const char *variable, const QString &fallbackBelowHome)
+{
+    const QString fromEnvironment = qEnvironmentVariable(variable);
+    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
+        return QDir::cleanPath(fromEnvironment);
+    const QString home = QDir::homePath();
+    if (home.isEmpty())
+        return QString();
+    return home + QLatin1Char('/') + fallbackBelowHome;
+}
+}
+
+QString VYPlatformPaths::applicationDirPath()
+{
+    const QString overridden = overrideOf(g_applicationDir);
+    if (!overridden.isEmpty())
+        return overridden;
+    return QCoreApplication::applicationDirPath();
+}
+
+QString VYPlatformPaths::applicationFilePath()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+QString VYPlatformPaths::roamingAppDataPath()
+{
+    const QString overridden = overrideOf(g_roamingAppData);
+    if (!overridden.isEmpty())
+        return overridden;
+    return xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString VYPlatformPaths::configHomePath()
+{
+    const QString overridden = overrideOf(g_configHome);
+    if (!overridden.isEmpty())
+        return overridden;
+    return xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+void VYPlatformPaths::setApplicationDirOverride(const QString &path)
+{
+    setOverride(g_applicationDir, path);
+}
+
+void VYPlatformPaths::setRoamingAppDataOverride(const QString &path)
+{
+    setOverride(g_roamingAppData, path);
+}
+
+void VYPlatformPaths::setConfigHomeOverride(const QString &path)
+{
+    setOverride(g_configHome, path);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Where the operating system keeps the launcher's folders. Tests point the roots at
+// a temporary folder before the first service asks for them.
+class VYPlatformPaths
+{
+public:
+    // Folder of the executable ("/" separators).
+    static QString applicationDirPath();
+    // Full path of the running executable.
+    static QString applicationFilePath();
+    // The roaming application-data folder: $XDG_DATA_HOME, else ~/.local/share.
+    static QString roamingAppDataPath();
+    // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
+    static QString configHomePath();
+
+    static void setApplicationDirOverride(const QString &path);
+    static void setRoamingAppDataOverride(const QString &path);
+    static void setConfigHomeOverride(const QString &path);
+};

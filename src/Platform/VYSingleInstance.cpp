@@ -1,0 +1,147 @@
+#include "Platform/VYSingleInstance.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSharedMemory>
+#include <QSystemSemaphore>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+namespace {
+QSharedMemory *g_segment = nullptr;
+QLocalServer *g_server = nullptr;
+std::atomic<VYSingleInstance::ActivationHandler> g_activationHandler{nullptr};
+const QByteArray kActivateMessage("activate\n");
+
+QString socketName(const QString &key)
+{
+    return QStringLiteral("vy-") + QString::fromLatin1(
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+qint64 readPid(QSharedMemory &segment)
+{
+    if (!segment.lock())
+        return 0;
+    const QByteArray digits(static_cast<const char *>(segment.constData()),
+                            qMin(segment.size(), VYSingleInstance::kSegmentSize));
+    segment.unlock();
+    return QByteArray(digits.constData()).toLongLong();
+}
+
+void writeOwnPid(QSharedMemory &segment)
+{
+    const QByteArray digits = QByteArray::number(QCoreApplication::applicationPid()).left(VYSingleInstance::kSegmentSize);
+    if (!segment.lock())
+        return;
+    char *data = static_cast<char *>(segment.data());
+    std::memset(data, 0, size_t(qMin(segment.size(), VYSingleInstance::kSegmentSize)));
+    std::memcpy(data, digits.constData(), size_t(digits.size()));
+    segment.unlock();
+}
+
+void askOwnerToActivate(const QString &key)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketName(key));
+    if (!socket.waitForConnected(1000))
+        return;
+    socket.write(kActivateMessage);
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+}
+
+void listenForActivation(const QString &key)
+{
+    const QString name = socketName(key);
+    QLocalServer::removeServer(name);
+    g_server = new QLocalServer;
+    g_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!g_server->listen(name))
+        return;
+    QObject::connect(g_server, &QLocalServer::newConnection, g_server, [] {
+        while (QLocalSocket *socket = g_server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                if (!socket->canReadLine())
+                    return;
+                if (socket->readLine(64) == kActivateMessage) {
+                    if (auto handler = g_activationHandler.load(std::memory_order_acquire))
+                        handler();
+                }
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+}
+
+bool VYSingleInstance::claimOrActivate(const QString &key)
+{
+    static std::once_flag created;
+    std::call_once(created, [&key] { g_segment = new QSharedMemory(key); });
+
+    // Serialises the check between launchers started at the same moment; the
+    // semaphore is undone by the kernel if its holder dies.
+    QSystemSemaphore guard(key + QStringLiteral("-guard"), 1, QSystemSemaphore::Open);
+    const bool guarded = guard.acquire();
+
+    bool otherRuns = false;
+    bool owned = false;
+    if (g_segment->attach(QSharedMemory::ReadWrite)) {
+        if (processAlive(readPid(*g_segment)) && readPid(*g_segment) != QCoreApplication::applicationPid()) {
+            otherRuns = true;
+            g_segment->detach();
+        } else {
+            writeOwnPid(*g_segment);
+            owned = true;
+        }
+    } else if (g_segment->create(kSegmentSize, QSharedMemory::ReadWrite)) {
+        writeOwnPid(*g_segment);
+        owned = true;
+    }
+    if (guarded)
+        guard.release();
+
+    if (otherRuns)
+        askOwnerToActivate(key);
+    else if (owned)
+        listenForActivation(key);
+    return otherRuns;
+}
+
+void VYSingleInstance::setActivationHandler(ActivationHandler handler)
+{
+    g_activationHandler.store(handler, std::memory_order_release);
+}
+
+void VYSingleInstance::release()
+{
+    if (g_server) {
+        g_server->close();
+    }
+    if (g_segment && g_segment->isAttached())
+        g_segment->detach();
+}
+
+qint64 VYSingleInstance::ownerPid(const QString &key)
+{
+    QSharedMemory segment(key);
+    if (!segment.attach(QSharedMemory::ReadOnly))
+        return 0;
+    const qint64 pid = readPid(segment);
+    segment.detach();
+    return pid;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+// One tracking record, created on the heap and handed to
+// VYTrackReportThread::pushReportTrackData, which takes ownership.
+class VYTrackData
+{
+public:
+    static constexpr int kUnsetCode = -10000;
+
+    VYTrackData(int eventId, const QString &eventName);
+
+    void setCodeMessage(int code, const QString &msg);
+    void addParam(const QString &key, const QString &value);
+
+    int eventId() const { return m_eventId; }
+    int code() const { return m_code; }
+    QString eventName() const { return m_eventName; }
+    QString msg() const { return m_msg; }
+    QMap<QString, QString> params() const { return m_params; }
+
+private:
+    int m_eventId;
+    int m_code = kUnsetCode;
+    QString m_eventName;
+    QString m_msg;
+    QMap<QString, QString> m_params;
+};

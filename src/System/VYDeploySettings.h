@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Addresses and keys that differ between deployments. They are read from
+// "VYLauncher.ini" in the application folder; a missing value keeps its default.
+// Keys have no default and are never logged.
+struct VYDeploySettings
+{
+    QString primaryCdnHost;       // base address: scheme and host, no trailing "/"
+    QString secondaryCdnHost;
+    QString webCdnHost;
+    QString officialSiteHost;
+    QString shushuAddress;        // analytics receiver, ends in "/"
+    QString shushuAppId;
+    QString shushuAppIdTest;
+    QString reportKey;
+    QString reportKeyTest;
+    QString crashSightAppKey;
+    QString singleInstanceKey;
+
+    static QString fileName();
+    static VYDeploySettings load(const QString &applicationDir);
+};

@@ -1,0 +1,69 @@
+#include "System/VYStartup.h"
+
+#include "Appsflyer/VYAppsflyerManager.h"
+#include "Common/VYCommonUtil.h"
+#include "Common/VYFileterHandle.h"
+#include "Common/VYLog.h"
+#include "Game/VYGameDownManager.h"
+#include "IPC/VYIPCManager.h"
+#include "Platform/VYPlatformProcess.h"
+#include "Platform/VYSingleInstance.h"
+#include "Report/VYTrackData.h"
+#include "Report/VYTrackReportThread.h"
+#include "System/VYAppInfo.h"
+#include "System/VYLauncherSetting.h"
+#include "System/VYSystemDevice.h"
+#include "System/VYlanguageManager.h"
+#include "Widget/Home/VYHomeWidget.h"
+
+#include <QApplication>
+#include <QTextCodec>
+
+int VYStartup::run(int argc, char *argv[], const std::function<void()> &beforeExec)
+{
+    QApplication application(argc, argv);
+    const quint32 launchTick = VYCommonUtil::tickCount();
+    VYAppInfo::instance()->setLaunchTick(launchTick);
+
+    application.installNativeEventFilter(new VYFileterHandle);
+    if (QTextCodec *codec = QTextCodec::codecForName("UTF-8"))
+        QTextCodec::setCodecForLocale(codec);
+
+    VY_LOG_I("win_serial:%s", VYSystemDevice::instance()->getDiskSerialNumber().toUtf8().constData());
+    VYlanguageManager::instance()->installTranslator();
+
+    if (VYLauncherSetting::instance()->isRunning()) {
+        VY_LOG_E("exit -> isRunning");
+        endProcess(0);
+    }
+
+    VYAppsflyerManager *attribution = VYAppsflyerManager::instance();
+    attribution->init();
+    attribution->trackEvent(QStringLiteral("starter_init_begin"), QString());
+    VYIPCManager::instance()->initExternalProcess();
+    VYTrackReportThread::instance()->pushReportTrackData(new VYTrackData(10006, QStringLiteral("starter_init_begin")));
+
+    auto *home = new VYHomeWidget;
+    home->show();
+    home->activateWindow();
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [home] { quit(home); },
+                     Qt::DirectConnection);
+    if (beforeExec)
+        beforeExec();
+    return application.exec();
+}
+
+void VYStartup::quit(VYHomeWidget *home)
+{
+    home->releaseUI();
+    home->hideTrayIcon();
+    VYGameDownManager::instance()->stopDownload();
+    endProcess(0);
+}
+
+void VYStartup::endProcess(int code)
+{
+    VYLog::instance()->flush();
+    VYSingleInstance::release();
+    VYPlatformProcess::exitNow(code);
+}

@@ -1,0 +1,187 @@
+#include "System/VYSystem.h"
+
+#include "Common/VYLog.h"
+#include "Common/VYSingleton.h"
+#include "Game/VYGameFileManager.h"
+#include "Platform/VYPlatformPaths.h"
+#include "System/VYAppInfo.h"
+
+#include <QDir>
+
+namespace {
+bool ensureFolder(const QString &path)
+{
+    QDir dir(path);
+    return dir.exists() || dir.mkdir(path);
+}
+
+bool ensureFolderTree(const QString &path)
+{
+    QDir dir(path);
+    return dir.exists() || dir.mkpath(path);
+}
+
+QString gameCacheFolderName(int appId)
+{
+    return QStringLiteral("G") + QString::number(appId);
+}
+}
+
+VYSystem *VYSystem::instance()
+{
+    return VYSingleton<VYSystem>::instance();
+}
+
+QString VYSystem::stored(const QString &field)
+{
+    QMutexLocker locker(&m_pathMutex);
+    return field;
+}
+
+void VYSystem::store(QString &field, const QString &value)
+{
+    QMutexLocker locker(&m_pathMutex);
+    field = value;
+}
+
+QString VYSystem::getApplicationDirPath()
+{
+    QString path = stored(m_applicationDirPath);
+    if (path.isEmpty()) {
+        path = VYPlatformPaths::applicationDirPath();
+        store(m_applicationDirPath, path);
+    }
+    return path;
+}
+
+QString VYSystem::getCacheDirectoryPath()
+{
+    const QString known = stored(m_cacheDirectoryPath);
+    if (!known.isEmpty())
+        return known;
+    const QString applicationDir = getApplicationDirPath();
+    if (applicationDir.isEmpty())
+        return QString();
+    const QString path = applicationDir + QStringLiteral("/vy_game_cache");
+    if (!ensureFolder(path))
+        return QString();
+    store(m_cacheDirectoryPath, path);
+    return path;
+}
+
+QString VYSystem::getAppDataPath()
+{
+    const QString known = stored(m_appDataPath);
+    if (!known.isEmpty())
+        return known;
+    const QString roaming = VYPlatformPaths::roamingAppDataPath();
+    if (roaming.isEmpty())
+        return QString();
+    const QString path = roaming + QStringLiteral("/VYInstall_tavi");
+    if (!ensureFolderTree(path))
+        return QString();
+    store(m_appDataPath, path);
+    return path;
+}
+
+QString VYSystem::getImageDirectoryPath()
+{
+    const QString known = stored(m_imageDirectoryPath);
+    if (!known.isEmpty())
+        return known;
+    VYAppInfo *info = VYAppInfo::instance();
+    return getImageDirectoryPathFor(info->getGameId(), info->getAppId());
+}
+
+QString VYSystem::getImageDirectoryPathFor(const QString &gameId, int appId)
+{
+    const QString known = stored(m_imageDirectoryPath);
+    if (!known.isEmpty())
+        return known;
+    QString path = getAppDataPath();
+    if (path.isEmpty())
+        return QString();
+    if (!gameId.isEmpty()) {
+        path += QLatin1Char('/') + gameId;
+        if (!ensureFolder(path)) {
+            VY_LOG_E("error of path");
+            return QString();
+        }
+    }
+    path += QStringLiteral("/C") + QString::number(appId);
+    if (!ensureFolder(path)) {
+        VY_LOG_E("error of path");
+        return QString();
+    }
+    path += QStringLiteral("/images");
+    if (ensureFolder(path))
+        store(m_imageDirectoryPath, path);
+    else
+        VY_LOG_E("error of path");
+    return stored(m_imageDirectoryPath);
+}
+
+QString VYSystem::getGameDirectoryPath()
+{
+    const QString known = stored(m_gameCachedPath);
+    if (!known.isEmpty())
+        return known;
+    const QString applicationDir = getApplicationDirPath();
+    if (applicationDir.isEmpty())
+        return QString();
+    const QString name = gameCacheFolderName(VYAppInfo::instance()->getAppId());
+    const QString installDir = VYGameFileManager::instance()->getInstallDirectory();
+    VY_LOG_I("GameDir :%s", qUtf8Printable(installDir));
+
+    const int slash = installDir.lastIndexOf(QLatin1Char('/'));
+    QString path;
+    if (slash < 0) {
+        path = applicationDir + QLatin1Char('/') + name;
+        if (!ensureFolder(path))
+            return QString();
+    } else {
+        path = installDir.left(slash) + QLatin1Char('/') + name;
+        ensureFolderTree(path);
+    }
+    store(m_gameCachedPath, path);
+    VY_LOG_I("GameCachedDir :%s", qUtf8Printable(path));
+    return path;
+}
+
+void VYSystem::setGameCachedDirectoryPath(const QString &installDir)
+{
+    if (installDir.isEmpty()) {
+        VY_LOG_I("Game CachedPath cannot empty!!!");
+        return;
+    }
+    const int slash = installDir.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        VY_LOG_E("GameInstallDir:%s, changeGameCached Failed", qUtf8Printable(installDir));
+        return;
+    }
+    const QString path = installDir.left(slash) + QLatin1Char('/')
+                         + gameCacheFolderName(VYAppInfo::instance()->getAppId());
+    ensureFolderTree(path);
+    store(m_gameCachedPath, path);
+    VY_LOG_I("succeed in set GameCachePath:%s", qUtf8Printable(path));
+}
+
+QString VYSystem::getAnimateBgResPath()
+{
+    const QString known = stored(m_animateBgPath);
+    if (!known.isEmpty())
+        return known;
+    const QString path = getCacheDirectoryPath() + QStringLiteral("/animate_bg");
+    if (!QDir(path).exists())
+        VY_LOG_I("make animate dir:%d", ensureFolderTree(path) ? 1 : 0);
+    store(m_animateBgPath, path);
+    return path;
+}
+
+QString VYSystem::getExternalProcessPath()
+{
+    const QString applicationDir = getApplicationDirPath();
+    if (applicationDir.isEmpty())
+        return QString();
+    return applicationDir + QStringLiteral("/VYInstallExternal.exe");
+}

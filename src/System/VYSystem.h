@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+// Knows every folder of the launcher: computes each once, creates it when missing
+// and hands out copies.
+class VYSystem : public QObject
+{
+    Q_OBJECT
+public:
+    static VYSystem *instance();
+
+    QString getApplicationDirPath();
+    QString getCacheDirectoryPath();
+    QString getAppDataPath();
+    QString getImageDirectoryPath();
+    // The image folder for the given ids; used while the identity is being built.
+    QString getImageDirectoryPathFor(const QString &gameId, int appId);
+    QString getGameDirectoryPath();
+    void setGameCachedDirectoryPath(const QString &installDir);
+    QString getAnimateBgResPath();
+    QString getExternalProcessPath();
+
+private:
+    template <typename> friend class VYSingleton;
+    VYSystem() = default;
+
+    QString stored(const QString &field);
+    void store(QString &field, const QString &value);
+
+    QMutex m_pathMutex;
+    QString m_appDataPath;
+    QString m_gameCachedPath;
+    QString m_applicationDirPath;
+    QString m_cacheDirectoryPath;
+    QString m_imageDirectoryPath;
+    QString m_animateBgPath;
+};

@@ -1,0 +1,6 @@
+#include "System/VYStartup.h"
+
+int main(int argc, char *argv[])
+{
+    return VYStartup::run(argc, argv);
+}
