@@ -11,3 +11,10 @@ VYIPCManager *VYIPCManager::instance()
 void VYIPCManager::initExternalProcess()
 {
 }
+
+void VYIPCManager::sendExternalMsg(int type, int param, const QByteArray &payload)
+{
+    Q_UNUSED(type);
+    Q_UNUSED(param);
+    Q_UNUSED(payload);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QThread>
 
 // Starts, feeds and watches the companion report process.
@@ -9,6 +10,8 @@ class VYIPCManager : public QThread
 public:
     static VYIPCManager *instance();
     void initExternalProcess();
+    // Queues one message to the companion process; any thread, returns at once.
+    void sendExternalMsg(int type, int param, const QByteArray &payload);
 
 private:
     template <typename> friend class VYSingleton;
