@@ -1,0 +1,184 @@
+#include "Common/VYLog.h"
+#include "Platform/VYPlatformClock.h"
+#include "support/VYLogCapture.h"
+#include "support/VYTestRoots.h"
+
+#include <QtTest>
+
+class TstVYLog : public QObject
+{
+    Q_OBJECT
+
+    VYTestRoots m_roots;
+    VYLogCapture m_capture;
+    const QDateTime m_now = QDateTime(QDate(2026, 3, 10), QTime(14, 20));
+
+    QString logFolder() const { return m_roots.cachePath() + QStringLiteral("/log"); }
+    QString hourFile(const QString &suffix = QString()) const
+    {
+        return logFolder() + QStringLiteral("/2026-03-10/vy_tavi_2026-03-10-14") + suffix + QStringLiteral(".log");
+    }
+    static void makeFull(const QString &path)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(VYLog::kMaxFileBytes));
+    }
+    static bool fileHasLine(const QString &path, const QByteArray &ending)
+    {
+        for (const QByteArray &line : vyReadLogFile(path)) {
+            if (line.endsWith(ending))
+                return true;
+        }
+        return false;
+    }
+    // Logs from one call site, so every line has the same prefix.
+    void logMessage(const QByteArray &message)
+    {
+        m_capture.clear();
+        VY_LOG_I("%s", message.constData());
+    }
+    // The bytes a line spends before its message.
+    int prefixLength()
+    {
+        logMessage("x");
+        return m_capture.lines().last().text.size() - 1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        VYPlatformClock::setFakeDateTime(m_now);
+        VYLog::s_recomputeIntervalMs = 0;   // work the name out again on every pass
+        for (const char *day : {"2026-03-02", "2026-03-04", "junk"})
+            QVERIFY(QDir().mkpath(logFolder() + QLatin1Char('/') + QLatin1String(day) + QStringLiteral("/inner")));
+        QFile plain(logFolder() + QStringLiteral("/keep.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+
+    void expiredDayFoldersAreDeletedAtStart()
+    {
+        VY_LOG_I("first line");
+        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(!QDir(logFolder() + QStringLiteral("/2026-03-02")).exists());
+        QVERIFY(!QDir(logFolder() + QStringLiteral("/junk")).exists());
+        QVERIFY(QDir(logFolder() + QStringLiteral("/2026-03-04")).exists());
+        QVERIFY(QFile::exists(logFolder() + QStringLiteral("/keep.txt")));
+        QVERIFY(fileHasLine(hourFile(), "] first line"));
+    }
+
+    void levelLetters_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QByteArray>("letter");
+        QTest::newRow("debug") << 0 << QByteArray("[D]");
+        QTest::newRow("info") << 1 << QByteArray("[I]");
+        QTest::newRow("warning") << 2 << QByteArray("[W]");
+        QTest::newRow("error") << 3 << QByteArray("[E]");
+        QTest::newRow("four") << 4 << QByteArray();
+        QTest::newRow("five") << 5 << QByteArray();
+        QTest::newRow("negative") << -1 << QByteArray();
+    }
+
+    void levelLetters()
+    {
+        QFETCH(int, level);
+        QFETCH(QByteArray, letter);
+        m_capture.clear();
+        VY_LOG(level, "level line");
+        const auto lines = m_capture.lines();
+        QCOMPARE(lines.size(), letter.isEmpty() ? 0 : 1);
+        if (!letter.isEmpty())
+            QVERIFY(lines.first().text.startsWith("[DURODUDO][2026-03-10 14:20:00:000]" + letter + "[tst_vylog.cpp:"));
+    }
+
+    void namesAreShortened_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("function");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("backslashes") << QByteArray("..\\a\\b\\File.cpp") << QByteArray("A::B::c")
+                                     << QByteArray("[File.cpp:7][c] m");
+        QTest::newRow("slashes") << QByteArray("src/File.cpp") << QByteArray("main") << QByteArray("[File.cpp:7][main] m");
+        QTest::newRow("bare") << QByteArray("File.cpp") << QByteArray("Cls::run") << QByteArray("[File.cpp:7][run] m");
+    }
+
+    void namesAreShortened()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, function);
+        QFETCH(QByteArray, shown);
+        m_capture.clear();
+        VYLog::instance()->write(VYLogInfo, file.constData(), 7, function.constData(), "m");
+        QVERIFY(m_capture.lines().first().text.endsWith(shown));
+    }
+
+    void longLinesAreCut_data()
+    {
+        QTest::addColumn<int>("extra");       // message bytes beyond what fills 4,094
+        QTest::addColumn<int>("kept");
+        QTest::newRow("exactly 4094") << 0 << 4094;
+        QTest::newRow("4095 loses one") << 1 << 4094;
+        QTest::newRow("one short") << -1 << 4093;
+        QTest::newRow("message of 5000") << 5000 << 4094;
+    }
+
+    void longLinesAreCut()
+    {
+        QFETCH(int, extra);
+        QFETCH(int, kept);
+        const int messageLength = extra == 5000 ? 5000 : VYLog::kMaxLineBytes - prefixLength() + extra;
+        logMessage(QByteArray(messageLength, 'm'));
+        QCOMPARE(m_capture.lines().first().text.size(), kept);
+        QVERIFY(VYLog::instance()->flush());
+        const QList<QByteArray> written = vyReadLogFile(hourFile());
+        QCOMPARE(written.last().size(), kept);
+    }
+
+    void linesAreScrambledWithPlainLineFeeds()
+    {
+        VY_LOG_I("scramble \xA5 byte");
+        QVERIFY(VYLog::instance()->flush());
+        QFile file(hourFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray raw = file.readAll();
+        QVERIFY(!raw.contains("DURODUDO"));
+        QVERIFY(raw.endsWith('\n'));
+        QVERIFY(fileHasLine(hourFile(), "] scramble \xA5 byte"));
+    }
+
+    void fullFilesRollOverAndTheLastIsReused()
+    {
+        makeFull(hourFile());
+        QTRY_COMPARE(VYLog::instance()->currentFileName(), hourFile(QStringLiteral("_1")));
+        VY_LOG_I("to the second file");
+        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(fileHasLine(hourFile(QStringLiteral("_1")), "] to the second file"));
+
+        for (const char *suffix : {"_1", "_2", "_3"})
+            makeFull(hourFile(QLatin1String(suffix)));
+        QTRY_COMPARE(VYLog::instance()->currentFileName(), hourFile(QStringLiteral("_4")));
+        VY_LOG_I("to the fifth file");
+        QVERIFY(VYLog::instance()->flush());
+        makeFull(hourFile(QStringLiteral("_4")));
+        QTRY_VERIFY(QFileInfo(hourFile(QStringLiteral("_4"))).size() < VYLog::kMaxFileBytes);
+        VY_LOG_I("after reuse");
+        QVERIFY(VYLog::instance()->flush());
+        const QList<QByteArray> reused = vyReadLogFile(hourFile(QStringLiteral("_4")));
+        QVERIFY(!reused.isEmpty());
+        QVERIFY(reused.last().endsWith("] after reuse"));
+    }
+
+    void aNewHourGetsItsOwnFile()
+    {
+        VYPlatformClock::setFakeDateTime(m_now.addSecs(3600));
+        const QString next = logFolder() + QStringLiteral("/2026-03-10/vy_tavi_2026-03-10-15.log");
+        QTRY_COMPARE(VYLog::instance()->currentFileName(), next);
+        VY_LOG_I("next hour");
+        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(fileHasLine(next, "] next hour"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstVYLog)
+#include "tst_vylog.moc"

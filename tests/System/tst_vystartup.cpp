@@ -1,0 +1,187 @@
+#include "Common/VYFileterHandle.h"
+#include "Common/VYLog.h"
+#include "Platform/VYSingleInstance.h"
+#include "System/VYStartup.h"
+#include "support/VYChildProcess.h"
+#include "support/VYLogCapture.h"
+#include "support/VYTestRoots.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+#include <QtTest>
+#include <atomic>
+
+namespace {
+// A worker that keeps logging until the process ends.
+class BusyThread : public QThread
+{
+protected:
+    void run() override
+    {
+        for (int i = 0;; ++i) {
+            VY_LOG_I("busy %d", i);
+            QThread::msleep(1);
+        }
+    }
+};
+
+// Child mode: "--launcher <quitAfterMs>" runs the real start-up; 0 never quits by itself.
+int runLauncherChild(int argc, char *argv[])
+{
+    vyApplyChildRoots();
+    const int quitAfterMs = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+    return VYStartup::run(argc, argv, [quitAfterMs] {
+        std::fputs("owner\n", stdout);
+        std::fflush(stdout);
+        (new BusyThread)->start();
+        if (quitAfterMs > 0)
+            QTimer::singleShot(quitAfterMs, qApp, &QCoreApplication::quit);
+    });
+}
+}
+
+class TstVYStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A launcher folder of its own, with a single-instance key no other test uses.
+    struct LauncherRoot
+    {
+        QTemporaryDir dir;
+        QString key = QStringLiteral("VYInstall-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        LauncherRoot()
+        {
+            QDir().mkpath(dir.path() + QStringLiteral("/app"));
+            QDir().mkpath(dir.path() + QStringLiteral("/appdata"));
+            QFile ini(dir.path() + QStringLiteral("/app/VYLauncher.ini"));
+            if (ini.open(QIODevice::WriteOnly))
+                ini.write("[launcher]\nsingle_instance_key=" + key.toUtf8() + "\n");
+        }
+        QString path() const { return dir.path(); }
+        QList<QByteArray> logLines() const
+        {
+            QList<QByteArray> lines;
+            QDirIterator files(dir.path() + QStringLiteral("/appdata"), {QStringLiteral("*.log")}, QDir::Files,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext())
+                lines += vyReadLogFile(files.next());
+            return lines;
+        }
+        int countLog(const QByteArray &needle) const
+        {
+            int found = 0;
+            for (const QByteArray &line : logLines())
+                found += line.endsWith(needle) ? 1 : 0;
+            return found;
+        }
+    };
+
+    static bool waitForOwner(const LauncherRoot &root, qint64 pid)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000) {
+            if (VYSingleInstance::ownerPid(root.key) == pid)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+private slots:
+    void secondInstanceEndsAndLogsBeforeExit()
+    {
+        LauncherRoot root;
+        VYChildProcess first(root.path(), {QStringLiteral("--launcher"), QStringLiteral("0")});
+        QVERIFY(waitForOwner(root, first.pid()));
+
+        VYChildProcess second(root.path(), {QStringLiteral("--launcher"), QStringLiteral("0")});
+        QCOMPARE(second.waitForExit(), 0);
+        QVERIFY(!second.process().readAllStandardOutput().contains("owner"));
+        QCOMPARE(root.countLog("] exit -> isRunning"), 1);
+        QCOMPARE(first.process().state(), QProcess::Running);
+    }
+
+    void killedInstanceDoesNotBlockNextStart()
+    {
+        LauncherRoot root;
+        {
+            VYChildProcess killed(root.path(), {QStringLiteral("--launcher"), QStringLiteral("0")});
+            QVERIFY(waitForOwner(root, killed.pid()));
+            killed.kill();
+        }
+        VYChildProcess next(root.path(), {QStringLiteral("--launcher"), QStringLiteral("1500")});
+        QVERIFY(waitForOwner(root, next.pid()));
+        QCOMPARE(next.waitForExit(), 0);
+        QVERIFY(next.process().readAllStandardOutput().contains("owner"));
+        QCOMPARE(root.countLog("] exit -> isRunning"), 0);
+    }
+
+    void quitEndsWithZeroWhileThreadsRun()
+    {
+        LauncherRoot root;
+        VYChildProcess launcher(root.path(), {QStringLiteral("--launcher"), QStringLiteral("300")});
+        QCOMPARE(launcher.waitForExit(), 0);
+        QVERIFY(launcher.process().readAllStandardOutput().contains("owner"));
+        // The segment went with the process: a new start owns it again.
+        QCOMPARE(VYSingleInstance::ownerPid(root.key), qint64(0));
+    }
+
+    void launchersStartedTogetherNeverBothRun()
+    {
+        for (int round = 0; round < 4; ++round) {
+            LauncherRoot root;
+            VYChildProcess a(root.path(), {QStringLiteral("--launcher"), QStringLiteral("2500")});
+            VYChildProcess b(root.path(), {QStringLiteral("--launcher"), QStringLiteral("2500")});
+            QCOMPARE(a.waitForExit(), 0);
+            QCOMPARE(b.waitForExit(), 0);
+            const int owners = int(a.process().readAllStandardOutput().contains("owner"))
+                               + int(b.process().readAllStandardOutput().contains("owner"));
+            QCOMPARE(owners, 1);
+            QCOMPARE(root.countLog("] exit -> isRunning"), 1);
+        }
+    }
+
+    void filterConsumesOnlyAccessibilityRequests_data()
+    {
+        QTest::addColumn<QByteArray>("eventType");
+        QTest::addColumn<unsigned>("messageNumber");
+        QTest::addColumn<bool>("consumed");
+        QTest::newRow("get object") << QByteArray("windows_generic_MSG") << 0x003Du << true;
+        QTest::newRow("paint") << QByteArray("windows_generic_MSG") << 0x000Fu << false;
+        QTest::newRow("x11 event") << QByteArray("xcb_generic_event_t") << 0x003Du << false;
+    }
+
+    void filterConsumesOnlyAccessibilityRequests()
+    {
+        QFETCH(QByteArray, eventType);
+        QFETCH(unsigned, messageNumber);
+        QFETCH(bool, consumed);
+        struct
+        {
+            void *window;
+            unsigned message;
+        } message {nullptr, messageNumber};
+        VYFileterHandle filter;
+        long result = 0;
+        QCOMPARE(filter.nativeEventFilter(eventType, &message, &result), consumed);
+        QVERIFY(!filter.nativeEventFilter(eventType, nullptr, &result));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--launcher") == 0)
+        return runLauncherChild(argc, argv);
+    QCoreApplication application(argc, argv);
+    TstVYStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_vystartup.moc"
