@@ -50,8 +50,9 @@ bool VYFileUtil::makeRelativePath(const QString &base, const QString &relativePa
         for (int i = 0; i + 1 < pieces.size(); ++i) {
             folder += QLatin1Char('/') + pieces.at(i);
             QDir dir(folder);
-            if (!dir.exists() && !dir.mkdir(folder)) {
-                result = QFileInfo(folder).isDir();
+            // Another thread may have made this level meanwhile: go on below it.
+            if (!dir.exists() && !dir.mkdir(folder) && !QFileInfo(folder).isDir()) {
+                result = false;
                 break;
             }
         }
@@ -67,6 +68,11 @@ void VYFileUtil::removeDirTree(const QString &folder)
 {
     if (folder.isEmpty())
         return;
+    const QFileInfo info(folder);
+    if (info.isSymLink()) {
+        QFile::remove(folder);
+        return;
+    }
     QDir dir(folder);
     if (!dir.exists())
         return;

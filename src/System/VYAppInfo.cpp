@@ -6,6 +6,7 @@
 #include "File/VYFilePreference.h"
 #include "Platform/VYPlatformClock.h"
 #include "Platform/VYPlatformPaths.h"
+#include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
 
 #include <QDir>
@@ -34,6 +35,19 @@ void readAddressKey(const QJsonObject &config, const char *key, QString &target)
         target = value.toString();
 }
 
+// Letters, digits, "_" and "-" only (empty is allowed: it names no folder).
+bool isPlainName(const QString &name)
+{
+    for (const QChar c : name) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')
+                           || c == QLatin1Char('-');
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 bool ensureFolder(const QString &path)
 {
     QDir dir(path);
@@ -43,7 +57,11 @@ bool ensureFolder(const QString &path)
 
 VYAppInfo *VYAppInfo::instance()
 {
-    return VYSingleton<VYAppInfo>::instance();
+    VYAppInfo *info = VYSingleton<VYAppInfo>::instance();
+    // Reports reach other services that ask for this object: send them once it is published.
+    if (info->m_hasPendingReport.load(std::memory_order_acquire) && info->m_hasPendingReport.exchange(false))
+        VYEventReport::reportSelfErrorMessage(info->m_pendingReport.constData(), -1);
+    return info;
 }
 
 VYAppInfo::VYAppInfo()
@@ -86,6 +104,23 @@ bool VYAppInfo::checkIsTestEnv()
         return true;
     }
     const QJsonObject config = document.object();
+    int appId = m_appId;
+    if (config.contains(QLatin1String("appId"))) {
+        bool ok = false;
+        appId = config.value(QLatin1String("appId")).toString().toInt(&ok, 10);
+        appId = ok ? appId : 0;
+    }
+    QString gameId = m_gameId;
+    if (config.contains(QLatin1String("gameId")))
+        gameId = config.value(QLatin1String("gameId")).toString();
+    // The ids become folder names: only plain ones are taken.
+    if (!isPlainName(gameId) || !isPlainName(QString::number(appId))) {
+        m_pendingReport = "VYConfig.json: gameId or appId is not a plain name, file not used";
+        m_hasPendingReport.store(true, std::memory_order_release);
+        return false;
+    }
+    m_appId = appId;
+    m_gameId = gameId;
     readAddressKey(config, "game", m_configuredGameUrl);
     readAddressKey(config, "update", m_configuredSelfVersionUrl);
     readAddressKey(config, "issue", m_configuredIssueUrl);
@@ -94,13 +129,6 @@ bool VYAppInfo::checkIsTestEnv()
         const double value = config.value(QLatin1String("speed_time_msec")).toDouble(0.5);
         m_speedTimeMsec = (value == double(qint64(value)) && qAbs(value) <= 2147483647.0) ? int(value) : 0;
     }
-    if (config.contains(QLatin1String("appId"))) {
-        bool ok = false;
-        const int appId = config.value(QLatin1String("appId")).toString().toInt(&ok, 10);
-        m_appId = ok ? appId : 0;
-    }
-    if (config.contains(QLatin1String("gameId")))
-        m_gameId = config.value(QLatin1String("gameId")).toString();
     VY_LOG_I("game : %s", qUtf8Printable(m_configuredGameUrl));
     return true;
 }

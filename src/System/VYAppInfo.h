@@ -99,4 +99,7 @@ private:
 
     QString m_cachePath;
     QMutex m_cachePathMutex;
+
+    QByteArray m_pendingReport;
+    std::atomic<bool> m_hasPendingReport{false};
 };

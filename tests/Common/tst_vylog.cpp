@@ -1,3 +1,4 @@
+#include "Common/VYEncryptUtil.h"
 #include "Common/VYLog.h"
 #include "Platform/VYPlatformClock.h"
 #include "support/VYLogCapture.h"
@@ -137,14 +138,22 @@ private slots:
 
     void linesAreScrambledWithPlainLineFeeds()
     {
-        VY_LOG_I("scramble \xA5 byte");
+        const QByteArray text = QStringLiteral("d\u00e9j\u00e0 vu \u65e5\u672c\t").toUtf8();
+        VY_LOG_I("%s", text.constData());
+        VY_LOG_I("scramble %c byte", VYEncryptUtil::kLogScrambleByte);
         QVERIFY(VYLog::instance()->flush());
         QFile file(hourFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray raw = file.readAll();
         QVERIFY(!raw.contains("DURODUDO"));
         QVERIFY(raw.endsWith('\n'));
-        QVERIFY(fileHasLine(hourFile(), "] scramble \xA5 byte"));
+        QVERIFY(fileHasLine(hourFile(), "] " + text));
+        QVERIFY(fileHasLine(hourFile(), QByteArray("] scramble ") + VYEncryptUtil::kLogScrambleByte + " byte"));
+        // No byte of UTF-8 text scrambles to a line break or a NUL.
+        for (int byte = 1; byte <= 0xF4; ++byte) {
+            const char scrambled = char(byte ^ VYEncryptUtil::kLogScrambleByte);
+            QVERIFY(scrambled != '\0' && scrambled != '\n' && scrambled != '\r');
+        }
     }
 
     void fullFilesRollOverAndTheLastIsReused()

@@ -66,15 +66,15 @@ private slots:
 
     void makeRelativePathFromManyThreads()
     {
-        bool results[8] = {};
+        bool results[16] = {};
         std::vector<std::thread> threads;
         for (bool &result : results)
-            threads.emplace_back([this, &result] { result = VYFileUtil::makeRelativePath(base(), QStringLiteral("x/y/z/f")); });
+            threads.emplace_back([this, &result] { result = VYFileUtil::makeRelativePath(base(), QStringLiteral("x/y/z/w/v/f")); });
         for (std::thread &thread : threads)
             thread.join();
         for (bool result : results)
             QVERIFY(result);
-        QVERIFY(QFileInfo(base() + QStringLiteral("/x/y/z")).isDir());
+        QVERIFY(QFileInfo(base() + QStringLiteral("/x/y/z/w/v")).isDir());
     }
 
     void removeDirTreeKeepsHiddenFiles()
@@ -95,6 +95,19 @@ private slots:
         VYFileUtil::removeDirTree(base() + QStringLiteral("/hidden"));
         QVERIFY(QFileInfo::exists(base() + QStringLiteral("/hidden/.secret")));
         QVERIFY(!QFileInfo::exists(base() + QStringLiteral("/hidden/plain")));
+        // A link is removed itself; what it points at stays.
+        QVERIFY(QDir().mkpath(base() + QStringLiteral("/outside")));
+        QFile outsideFile(base() + QStringLiteral("/outside/keep"));
+        QVERIFY(outsideFile.open(QIODevice::WriteOnly));
+        QVERIFY(QDir().mkpath(base() + QStringLiteral("/linked")));
+        QVERIFY(QFile::link(base() + QStringLiteral("/outside"), base() + QStringLiteral("/linked/to-outside")));
+        QVERIFY(QFile::link(base() + QStringLiteral("/outside"), base() + QStringLiteral("/top-link")));
+        VYFileUtil::removeDirTree(base() + QStringLiteral("/linked"));
+        VYFileUtil::removeDirTree(base() + QStringLiteral("/top-link"));
+        QVERIFY(!QFileInfo::exists(base() + QStringLiteral("/linked")));
+        QVERIFY(!QFileInfo(base() + QStringLiteral("/top-link")).isSymLink());
+        QVERIFY(QFileInfo::exists(base() + QStringLiteral("/outside/keep")));
+
         VYFileUtil::removeDirTree(QString());
         VYFileUtil::removeDirTree(base() + QStringLiteral("/missing"));
     }

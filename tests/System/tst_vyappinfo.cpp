@@ -145,6 +145,11 @@ private slots:
                                                       << "https://primary.test/pcstarter/prod/game/V143/4/index.json"
                                                       << "https://secondary.test/pcstarter/prod/game/V143/4/index.json"
                                                       << "/V143/C4" << 0;
+        QTest::newRow("game id leaving its folder") << QByteArray("{\"gameId\":\"../x\",\"game\":\"http://127.0.0.1:9/g\"}") << 4
+                                                    << "V143"
+                                                    << "https://primary.test/pcstarter/prod/game/V143/4/index.json"
+                                                    << "https://secondary.test/pcstarter/prod/game/V143/4/index.json"
+                                                    << "/V143/C4" << 30000;
         QTest::newRow("not an object") << QByteArray("[1,2]") << 4 << "V143"
                                        << "https://primary.test/pcstarter/prod/game/V143/4/index.json"
                                        << "https://secondary.test/pcstarter/prod/game/V143/4/index.json"
@@ -162,14 +167,15 @@ private slots:
         QFETCH(int, speed);
         Root root(config);
         const QJsonObject info = root.run();
-        QCOMPARE(info.value("testEnv").toBool(), true);
+        const bool used = !config.contains("../");
+        QCOMPARE(info.value("testEnv").toBool(), used);
         QCOMPARE(info.value("appId").toInt(), appId);
         QCOMPARE(info.value("gameId").toString(), gameId);
         QCOMPARE(strings(info.value("game")).mid(0, 2), QStringList({firstGame, secondGame}));
         QVERIFY(info.value("cachePath").toString().endsWith(cacheEnd));
         QCOMPARE(info.value("speed").toInt(), speed);
-        QCOMPARE(info.value("shushuAppId").toString(), QStringLiteral("test-id"));
-        QCOMPARE(info.value("reportKey").toString(), QStringLiteral("test-key"));
+        QCOMPARE(info.value("shushuAppId").toString(), used ? QStringLiteral("test-id") : QStringLiteral("formal-id"));
+        QCOMPARE(info.value("reportKey").toString(), used ? QStringLiteral("test-key") : QStringLiteral("formal-key"));
     }
 
     void imageCacheExpiry_data()

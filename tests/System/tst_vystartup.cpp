@@ -6,7 +6,9 @@
 #include "support/VYLogCapture.h"
 #include "support/VYTestRoots.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +38,18 @@ int runLauncherChild(int argc, char *argv[])
     vyApplyChildRoots();
     const int quitAfterMs = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
     return VYStartup::run(argc, argv, [quitAfterMs] {
+        // Hide the window as the tray does; say so once a later start brings it back.
+        QWidget *window = QApplication::topLevelWidgets().value(0);
+        window->hide();
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [window, poll] {
+            if (!window->isVisible())
+                return;
+            std::fputs("restored\n", stdout);
+            std::fflush(stdout);
+            poll->stop();
+        });
+        poll->start(20);
         std::fputs("owner\n", stdout);
         std::fflush(stdout);
         (new BusyThread)->start();
@@ -100,9 +114,16 @@ private slots:
         LauncherRoot root;
         VYChildProcess first(root.path(), {QStringLiteral("--launcher"), QStringLiteral("0")});
         QVERIFY(waitForOwner(root, first.pid()));
+        QVERIFY(first.process().waitForReadyRead(20000));
+        QVERIFY(first.process().readLine().startsWith("owner"));
 
+        QElapsedTimer elapsed;
+        elapsed.start();
         VYChildProcess second(root.path(), {QStringLiteral("--launcher"), QStringLiteral("0")});
         QCOMPARE(second.waitForExit(), 0);
+        QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+        QByteArray firstOutput;
+        QTRY_VERIFY((firstOutput += first.process().readAllStandardOutput()).contains("restored"));
         QVERIFY(!second.process().readAllStandardOutput().contains("owner"));
         QCOMPARE(root.countLog("] exit -> isRunning"), 1);
         QCOMPARE(first.process().state(), QProcess::Running);
