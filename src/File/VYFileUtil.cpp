@@ -119,7 +119,8 @@ bool VYFileUtil::joinChecked(const QString &base, const QString &relativePath, Q
 bool VYFileUtil::writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (full disk) is seen here, not lost in a buffer.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -1,18 +1,30 @@
 #include "Report/VYEventReport.h"
 
 #include "Common/VYLog.h"
+#include "Report/VYTrackData.h"
+#include "Report/VYTrackEventId.h"
+#include "Report/VYTrackReportThread.h"
 
-// Placeholder until the tracking records land: the message is logged only.
+#include <new>
+
 void VYEventReport::reportSelfErrorMessage(const char *message, int code)
 {
-    Q_UNUSED(code);
-    VYLog::instance()->write(VYLogError, __FILE__, __LINE__, "VYEventReport::reportSelfErrorMessage", "%s",
-                             message ? message : "");
+    report("VYEventReport::reportSelfErrorMessage", VYTrackEventId::ExeError, message, code);
 }
 
 void VYEventReport::reportServerErrorMessage(const char *message, int code)
 {
-    Q_UNUSED(code);
-    VYLog::instance()->write(VYLogError, __FILE__, __LINE__, "VYEventReport::reportServerErrorMessage", "%s",
-                             message ? message : "");
+    report("VYEventReport::reportServerErrorMessage", VYTrackEventId::ServerError, message, code);
+}
+
+void VYEventReport::report(const char *function, int eventId, const char *message, int code)
+{
+    const char *text = message ? message : "";
+    VYLog::instance()->write(VYLogError, __FILE__, __LINE__, function, "%s", text);
+
+    auto *record = new (std::nothrow) VYTrackData(eventId, VYTrackEventId::name(eventId));
+    if (!record)
+        return;
+    record->setCodeMessage(code, QString::fromUtf8(text));
+    VYTrackReportThread::instance()->pushReportTrackData(record);
 }

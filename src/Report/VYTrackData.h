@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 
@@ -12,8 +13,13 @@ public:
 
     VYTrackData(int eventId, const QString &eventName);
 
+    // Replaces both; kUnsetCode or an empty msg leaves that one out of the record.
     void setCodeMessage(int code, const QString &msg);
+    // An empty key is ignored; a later value replaces an earlier one.
     void addParam(const QString &key, const QString &value);
+
+    // Writes the record's own fields, then every parameter whose key is still free.
+    void toJson(QJsonObject &object) const;
 
     int eventId() const { return m_eventId; }
     int code() const { return m_code; }

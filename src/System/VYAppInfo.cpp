@@ -261,7 +261,8 @@ QString VYAppInfo::getCachePathWithGameIdAppId()
 
 bool VYAppInfo::isFirstInstall()
 {
-    const QString version = VYFilePreference::instance()->read(QStringLiteral("currentVersion"));
+    QString version;
+    VYFilePreference::instance()->read(QStringLiteral("currentVersion"), version);
     VY_LOG_I("localCachedVer:%s", qUtf8Printable(version));
     return version.isEmpty();
 }
