@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs every benchmark there is.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bash "$here/md5.sh"
+if [ -f "$here/download.sh" ]; then
+    bash "$here/download.sh"
+fi
