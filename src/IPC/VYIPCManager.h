@@ -1,19 +1,67 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 
-// Starts, feeds and watches the companion report process.
+// Starts, feeds and watches the companion report process "VYInstallExternal.exe".
+// Records and heartbeats go to the companion's queue from the link's own thread;
+// a plain reader thread polls the companion's replies. Without a reply for more than
+// s_replyTimeoutMs the companion is killed and started again, at most three times.
 class VYIPCManager : public QThread
 {
     Q_OBJECT
 public:
+    static constexpr int kMaxRestartCount = 3;
+    // Handed to each receive: the queue library waits up to this many ms for a message.
+    static constexpr int kReceiveWaitArgument = 100;
+    static constexpr unsigned long kReadIntervalMs = 20;
+
+    // Timing; tests may shorten it before the first instance() call.
+    static inline int s_heartbeatIntervalMs = 500;
+    static inline int s_watchdogIntervalMs = 1000;
+    static inline quint32 s_replyTimeoutMs = 3000;
+
     static VYIPCManager *instance();
+    ~VYIPCManager() override;
+
+    // Once, on the GUI thread: kills a leftover companion, starts a new one, then the
+    // heartbeat, the watchdog and the reader.
     void initExternalProcess();
     // Queues one message to the companion process; any thread, returns at once.
     void sendExternalMsg(int type, int param, const QByteArray &payload);
+    // Queues one send on the link's thread; any thread, returns at once.
+    void sendSHMQMsg(const QString &queueName, int type, int param, const QByteArray &payload);
+    bool startupExternalProcess();
+    // Ends every running companion started from this installation's path.
+    void killExternalProcess();
+    QString getStarterQueueName() const;
 
 private:
     template <typename> friend class VYSingleton;
-    VYIPCManager() = default;
+    VYIPCManager();
+
+    void sendHeartbeat();
+    void checkHeartbeat();
+    void startReadThread();
+    void readLoop();
+    int receiveSHMQMsg(char *buffer, int waitArgument);
+    void onMessageReceived(const char *buffer);
+
+    void sendOnLinkThread(const QString &queueName, int type, int param, const QByteArray &payload);
+    QString buildStartArgument(const QString &appId, const QString &address, const QString &reportKey) const;
+    void keepTimersOnApplicationThread();
+    static void restartTimer(QTimer *timer);
+    static void stopTimer(QTimer *timer);
+
+    QString m_uuid;
+    QTimer m_heartbeatTimer;
+    QThread *m_readThread = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<quint32> m_lastReplyTick{0};
+    QString m_externalQueueName;
+    QTimer m_watchdogTimer;
+    int m_restartCount = 0;
 };

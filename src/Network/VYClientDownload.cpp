@@ -1,0 +1,281 @@
+#include "Network/VYClientDownload.h"
+
+#include "Common/VYCommonUtil.h"
+#include "Common/VYLog.h"
+#include "File/VYFileUtil.h"
+#include "Network/VYHttpResultCode.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+constexpr qint64 kReadPieceBytes = 256 * 1024;
+// The network layer keeps at most this much of the body unread before it pauses the
+// socket: the body goes through in pieces and never piles up in memory.
+constexpr qint64 kReplyBufferBytes = 1024 * 1024;
+
+bool isTransferScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+}
+
+VYClientDownload::VYClientDownload(const QString &url, QObject *parent)
+    : QObject(parent)
+    , m_urlText(url)
+    , m_manager(new QNetworkAccessManager(this))
+    , m_watchdog(new QTimer(this))
+{
+    connect(m_watchdog, &QTimer::timeout, this, &VYClientDownload::onWatchdog);
+}
+
+VYClientDownload::~VYClientDownload()
+{
+    // The reply dies with the manager; nothing of it may reach this half-destroyed object.
+    if (m_reply)
+        m_reply->disconnect(this);
+    QMutexLocker locker(&m_fileLock);
+    stopWatchdogLocked();
+    if (m_file)
+        m_file->close();
+    m_file.reset();
+}
+
+int VYClientDownload::download(qint64 startOffset, const QString &targetPath, qint64 endOffset)
+{
+    {
+        QMutexLocker locker(&m_fileLock);
+        m_aborted = false;
+    }
+    if (m_urlText.isEmpty())
+        return -1;
+    const QUrl url = QUrl::fromUserInput(m_urlText);
+    if (!url.isValid()) {
+        emit vyError(VYHttpNoStatus, url.errorString());
+        return -1;
+    }
+    // Only network addresses: "file:" and the like would copy a local file instead.
+    if (!isTransferScheme(url)) {
+        emit vyError(VYHttpNoStatus, QStringLiteral("unsupported url scheme:%1").arg(url.scheme()));
+        return -1;
+    }
+    if (targetPath.isEmpty())
+        return -1;
+    if (!openTargetFile(targetPath)) {
+        emit vyError(VYHttpNoStatus, QStringLiteral("open file error:%1").arg(targetPath));
+        return VYHttpOpenFileError;
+    }
+    if (startOffset > 0)
+        m_startOffset = startOffset;
+    m_endOffset = endOffset;
+    return sendRequest();
+}
+
+bool VYClientDownload::openTargetFile(const QString &targetPath)
+{
+    QMutexLocker locker(&m_fileLock);
+    if (m_file) {
+        if (m_file->isOpen()) {
+            m_file->flush();
+            m_file->close();
+        }
+        m_file.reset();
+    }
+    m_file = std::make_unique<QFile>(targetPath);
+    // Unbuffered: each chunk goes straight to the disk, and a failed write shows at once.
+    return m_file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
+}
+
+QByteArray VYClientDownload::rangeHeaderValue() const
+{
+    QByteArray value = "bytes=" + QByteArray::number(m_startOffset) + '-';
+    if (m_endOffset > 1)
+        value += QByteArray::number(m_endOffset - 1);
+    return value;
+}
+
+int VYClientDownload::sendRequest()
+{
+    {
+        QMutexLocker locker(&m_fileLock);
+        m_aborted = false;
+    }
+    QNetworkRequest request(QUrl::fromUserInput(m_urlText));
+    request.setRawHeader("Range", rangeHeaderValue());
+    m_reply = m_manager->get(request);
+    if (!m_reply) {
+        emit vyError(VYHttpNoStatus, QStringLiteral("reply is null"));
+        return -1;
+    }
+    m_reply->setReadBufferSize(kReplyBufferBytes);
+    restartWatchdog();
+    connect(m_reply, &QNetworkReply::finished, this, &VYClientDownload::clientFinished);
+    connect(m_reply, &QNetworkReply::readyRead, this, &VYClientDownload::clientReadyRead);
+    return 0;
+}
+
+void VYClientDownload::setWatchdogInterval(int intervalMs)
+{
+    m_watchdogIntervalMs = intervalMs;
+}
+
+void VYClientDownload::restartWatchdog()
+{
+    m_dataArrived = false;
+    m_lastDataTick = VYCommonUtil::tickCount();
+    QMutexLocker locker(&m_fileLock);
+    stopWatchdogLocked();
+    m_watchdog->setInterval(m_watchdogIntervalMs);
+    m_watchdog->start();
+}
+
+void VYClientDownload::stopWatchdogLocked()
+{
+    if (m_watchdog->isActive())
+        m_watchdog->stop();
+}
+
+quint32 VYClientDownload::msSinceLastData() const
+{
+    return VYCommonUtil::tickCount() - m_lastDataTick;
+}
+
+void VYClientDownload::abort()
+{
+    {
+        QMutexLocker locker(&m_fileLock);
+        m_aborted = true;
+    }
+    // The watchdog and the reply belong to the client's thread: touch them only there.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, &VYClientDownload::abortInOwnThread, Qt::QueuedConnection);
+        return;
+    }
+    abortInOwnThread();
+}
+
+void VYClientDownload::abortInOwnThread()
+{
+    {
+        QMutexLocker locker(&m_fileLock);
+        stopWatchdogLocked();
+    }
+    if (m_reply && m_reply->isRunning())
+        m_reply->abort();
+}
+
+void VYClientDownload::clientReadyRead()
+{
+    m_dataArrived = true;
+    m_lastDataTick = VYCommonUtil::tickCount();
+    if (!m_reply)
+        return;
+
+    if (m_readPiece.isEmpty())
+        m_readPiece.resize(kReadPieceBytes);
+    qint64 received = 0;
+    qint64 written = 0;
+    bool hasFile = false;
+    {
+        QMutexLocker locker(&m_fileLock);
+        // After an abort from another thread nothing more is written or reported.
+        if (m_aborted)
+            return;
+        hasFile = m_file != nullptr;
+        for (;;) {
+            const qint64 n = m_reply->read(m_readPiece.data(), m_readPiece.size());
+            if (n <= 0)
+                break;
+            received += n;
+            if (hasFile && m_file->isOpen()) {
+                const qint64 done = m_file->write(m_readPiece.constData(), n);
+                if (done > 0)
+                    written += done;
+            }
+        }
+    }
+    if (!hasFile || received == 0)
+        return;
+    if (written == received)
+        emit vyProgress(received);
+    else
+        emit vyError(VYHttpNoStatus, QStringLiteral("write data error"));
+}
+
+void VYClientDownload::onWatchdog()
+{
+    const quint32 sinceLastData = msSinceLastData();
+    const bool running = m_reply && m_reply->isRunning();
+    if (!m_dataArrived && sinceLastData >= quint32(s_firstDataTimeoutMs)) {
+        {
+            QMutexLocker locker(&m_fileLock);
+            stopWatchdogLocked();
+            if (!running && m_file && m_file->isOpen()) {
+                m_file->flush();
+                m_file->close();
+            }
+        }
+        if (running) {
+            VY_LOG_I("RequestTimeout url:%s", qUtf8Printable(m_reply->url().toString()));
+            m_reply->close();
+        } else {
+            VY_LOG_I("RequestTimeout!!!: %s", qUtf8Printable(m_urlText));
+            emit vyError(VYHttpNoStatus, QStringLiteral("connect error!!!!"));
+        }
+        return;
+    }
+    if (sinceLastData >= quint32(s_stallTimeoutMs)) {
+        {
+            QMutexLocker locker(&m_fileLock);
+            stopWatchdogLocked();
+        }
+        if (running)
+            VY_LOG_I("RequestOverTime url:%s", qUtf8Printable(m_reply->url().toString()));
+        VY_LOG_E("%s: receive data over time,need to break connection!!!", qUtf8Printable(m_urlText));
+        if (running)
+            m_reply->close();
+    }
+}
+
+void VYClientDownload::clientFinished()
+{
+    bool aborted = false;
+    {
+        QMutexLocker locker(&m_fileLock);
+        stopWatchdogLocked();
+        aborted = m_aborted;
+        if (m_file && m_file->isOpen()) {
+            m_file->flush();
+            m_file->close();
+        }
+    }
+    if (!m_file) {
+        emit vyError(VYHttpNoStatus, QStringLiteral("error of file"));
+        return;
+    }
+    if (aborted)
+        return;
+    if (!m_reply) {
+        emit vyError(VYHttpNoStatus, QStringLiteral("reply empty"));
+        return;
+    }
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const quint32 sinceLastData = msSinceLastData();
+    const bool overTime = sinceLastData >= quint32(s_stallTimeoutMs);
+    if (vyIsHttpSuccess(status)) {
+        emit vyFinished(status, overTime ? VYHttpOverTime : 0);
+        return;
+    }
+    {
+        QMutexLocker locker(&m_fileLock);
+        VYFileUtil::deleteFile(m_file->fileName());
+    }
+    if (overTime)
+        emit vyError(VYHttpOverTime, m_urlText);
+    else
+        emit vyError(status == 0 ? VYHttpNoStatus : status,
+                     QStringLiteral("%1,%2").arg(m_urlText, m_reply->errorString()));
+}

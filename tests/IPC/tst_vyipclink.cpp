@@ -1,0 +1,153 @@
+#include "IPC/VYIPCManager.h"
+#include "VYIPCTestSupport.h"
+#include "support/VYTestHttpServer.h"
+#include "support/VYLogCapture.h"
+#include "support/VYTestRoots.h"
+
+#include "Common/VYLog.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+using namespace vyipctest;
+
+namespace {
+QByteArray trackingRecord(int eventId, int textRepeats)
+{
+    QJsonObject record;
+    record.insert(QStringLiteral("event_id"), eventId);
+    record.insert(QStringLiteral("event_name"), QStringLiteral("starter_init_begin"));
+    record.insert(QStringLiteral("msg"), QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e ").repeated(textRepeats));
+    return QJsonDocument(record).toJson(QJsonDocument::Indented);
+}
+}
+
+// The link against the real companion program, started from a temporary application folder.
+class TstVYIPCLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_roots = std::make_unique<VYTestRoots>();
+        QVERIFY(m_roots->isValid());
+        m_capture = std::make_unique<VYLogCapture>();
+        // A safety net: a companion left behind by a failed run ends on its own.
+        qputenv("VY_EXTERNAL_IDLE_EXIT_MS", "20000");
+        QVERIFY(m_receiver.isListening());
+        m_receiver.addFile(QStringLiteral("/track"), QByteArray());
+        QVERIFY(writeReportSettings(m_roots->applicationDir(), m_receiver.url(QStringLiteral("/track"))));
+        QVERIFY(installProgram(builtCompanion(), ownCompanion()));
+        QVERIFY(installProgram(builtCompanion(), otherCompanion()));
+    }
+
+    void cleanupTestCase()
+    {
+        for (const std::unique_ptr<QProcess> &process : m_leftovers) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        killAllStartedFrom(ownCompanion());
+        killAllStartedFrom(otherCompanion());
+    }
+
+    void leftoverFromThisPathIsKilledOneFromAnotherPathSurvives()
+    {
+        // A record pushed this early creates the link; it waits in the queue for the companion.
+        VYIPCManager::instance()->sendExternalMsg(1017, 0, m_earlyRecord);
+        QProcess *same = startLeftover(ownCompanion());
+        QProcess *other = startLeftover(otherCompanion());
+        QVERIFY(same && other);
+        VYIPCManager::instance()->killExternalProcess();
+        QVERIFY(same->waitForFinished(5000));
+        QCOMPARE(same->exitStatus(), QProcess::CrashExit);
+        QVERIFY(!other->waitForFinished(300));
+        const QString killedPath = VYPlatformProcessList::canonicalExecutablePath(ownCompanion());
+        QVERIFY(m_capture->contains(QStringLiteral("need to kill process :") + killedPath, VYLogInfo));
+    }
+
+    // The running leftover's file was replaced (as by an update): it is still this
+    // installation's companion and is killed before the new one starts.
+    void startUpKillsLeftoverAndStartsCompanionWithItsArgument()
+    {
+        QProcess *leftover = startLeftover(ownCompanion());
+        QVERIFY(leftover);
+        QVERIFY(installProgram(builtCompanion(), ownCompanion()));
+        VYIPCManager::instance()->initExternalProcess();
+        QVERIFY(leftover->waitForFinished(5000));
+        QCOMPARE(m_leftovers.at(1)->state(), QProcess::Running);   // the other path's leftover
+        QTRY_COMPARE_WITH_TIMEOUT(VYPlatformProcessList::pidsOfExecutable(ownCompanion()).size(), 1, 5000);
+        m_companionPid = VYPlatformProcessList::pidsOfExecutable(ownCompanion()).value(0);
+
+        const QString starterQueue = VYIPCManager::instance()->getStarterQueueName();
+        QVERIFY(starterQueue.startsWith(QLatin1String("VYIPCStarter")));
+        const QString uuid = starterQueue.mid(12);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"))
+                    .match(uuid)
+                    .hasMatch());
+        const QList<QByteArray> commandLine = commandLineOf(m_companionPid);
+        QCOMPARE(commandLine.size(), 2);
+        const QJsonObject expected = startArgumentObject(uuid, m_receiver.url(QStringLiteral("/track")));
+        QCOMPARE(QByteArray::fromBase64(commandLine.at(1)), QJsonDocument(expected).toJson(QJsonDocument::Indented));
+    }
+
+    void recordsReachTheReceiverByteForByte()
+    {
+        const QByteArray record = trackingRecord(10006, 600);
+        QVERIFY(record.size() > 8000 && record.size() <= VYShmq::kMaxPayloadBytes);
+        VYIPCManager::instance()->sendExternalMsg(1017, 0, record);
+        QTRY_COMPARE_WITH_TIMEOUT(m_receiver.requestCount(), 2, 10000);
+        const QByteArray expectedBodies[] = {m_earlyRecord, record};
+        for (int i = 0; i < 2; ++i) {
+            const VYTestHttpServer::Request request = m_receiver.requests().at(i);
+            QCOMPARE(request.method, QByteArray("POST"));
+            QCOMPARE(request.path, QByteArray("/track"));
+            QCOMPARE(request.header("X-Report-Id"), QByteArray(kAppId));
+            QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+            QCOMPARE(request.body, expectedBodies[i]);
+        }
+    }
+
+    void answeringCompanionIsNeverRestarted()
+    {
+        QTest::qWait(4500);
+        for (const VYLogCapture::Line &line : m_capture->lines())
+            QVERIFY2(!line.text.contains("restart ExternalProcess"), line.text.constData());
+        QCOMPARE(VYPlatformProcessList::pidsOfExecutable(ownCompanion()), QVector<qint64>{m_companionPid});
+        const QByteArray companionLog = readFile(m_roots->applicationDir() + QStringLiteral("/VYInstallExternal.log"));
+        QVERIFY(companionLog.contains("record posted, HTTP 200"));
+        QVERIFY(!companionLog.contains(kReportKey));
+    }
+
+private:
+    QString ownCompanion() const { return companionIn(m_roots->applicationDir()); }
+    QString otherCompanion() const { return companionIn(m_roots->root() + QStringLiteral("/other")); }
+
+    // A companion of an earlier run, still running; null when it did not stay up.
+    QProcess *startLeftover(const QString &program)
+    {
+        m_leftovers.push_back(std::make_unique<QProcess>());
+        QProcess *process = m_leftovers.back().get();
+        const QJsonObject argument =
+            startArgumentObject(QUuid::createUuid().toString(), m_receiver.url(QStringLiteral("/old")));
+        process->start(program, {encodeStartArgument(argument)});
+        if (!process->waitForStarted(5000) || process->waitForFinished(300))
+            return nullptr;
+        return process;
+    }
+
+    std::unique_ptr<VYTestRoots> m_roots;
+    std::unique_ptr<VYLogCapture> m_capture;
+    VYTestHttpServer m_receiver;
+    std::vector<std::unique_ptr<QProcess>> m_leftovers;
+    const QByteArray m_earlyRecord = trackingRecord(90001, 3);
+    qint64 m_companionPid = 0;
+};
+
+QTEST_GUILESS_MAIN(TstVYIPCLink)
+#include "tst_vyipclink.moc"
