@@ -4,7 +4,7 @@ add_executable(vy_silent_companion ${CMAKE_CURRENT_LIST_DIR}/VYSilentCompanion.c
 set_target_properties(vy_silent_companion PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/IPC)
 
-foreach(companionTest tst_vyipclink tst_vyipcrestart tst_vyipcnostart tst_vyinstallexternal)
+foreach(companionTest tst_vyipclink tst_vyipcrestart tst_vyipcnostart tst_vyinstallexternal tst_vylauncherreport)
     if(TARGET ${companionTest})
         add_dependencies(${companionTest} VYInstallExternal)
     endif()
