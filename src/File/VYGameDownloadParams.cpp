@@ -81,6 +81,23 @@ int VYGameDownloadParams::readParams(const QString &key, QString &value)
 
 int VYGameDownloadParams::updateParams(const QString &key, const QString &value)
 {
+    if (rewrite(key, true, [&](QJsonObject &object) { object.insert(key, value); }) != 0)
+        return -1;
+    VY_LOG_I("update %s--->%s", qUtf8Printable(key), qUtf8Printable(value));
+    return 0;
+}
+
+int VYGameDownloadParams::removeParams(const QString &key)
+{
+    if (rewrite(key, false, [&](QJsonObject &object) { object.remove(key); }) != 0)
+        return -1;
+    VY_LOG_I("remove %s", qUtf8Printable(key));
+    return 0;
+}
+
+int VYGameDownloadParams::rewrite(const QString &key, bool createMissing,
+                                  const std::function<void(QJsonObject &)> &change)
+{
     if (key.isEmpty())
         return -1;
     QMutexLocker locker(&m_mutex);
@@ -96,34 +113,10 @@ int VYGameDownloadParams::updateParams(const QString &key, const QString &value)
         removeFile(path);
         return -1;
     }
-    object.insert(key, value);
-    if (writeObject(path, object) != 0)
+    if (missing && !createMissing)
         return -1;
-    VY_LOG_I("update %s--->%s", qUtf8Printable(key), qUtf8Printable(value));
-    return 0;
-}
-
-int VYGameDownloadParams::removeParams(const QString &key)
-{
-    if (key.isEmpty())
-        return -1;
-    QMutexLocker locker(&m_mutex);
-    const QString path = paramsPath();
-    if (path.isEmpty())
-        return -1;
-    QJsonObject object;
-    bool missing = false;
-    bool damaged = false;
-    if (!readObject(path, object, missing, damaged)) {
-        if (damaged)
-            removeFile(path);
-        return -1;
-    }
-    object.remove(key);
-    if (writeObject(path, object) != 0)
-        return -1;
-    VY_LOG_I("remove %s", qUtf8Printable(key));
-    return 0;
+    change(object);
+    return writeObject(path, object);
 }
 
 int VYGameDownloadParams::removeFile(const QString &path)

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 // Values a game download keeps between runs ("downloadTime"), in the plain JSON file
 // "game_download_params.json" of the cache folder.
@@ -30,6 +31,8 @@ private:
     // Reads the stored object; false when the file is missing or not JSON.
     bool readObject(const QString &path, QJsonObject &object, bool &missing, bool &damaged);
     int writeObject(const QString &path, const QJsonObject &object);
+    // Reads the object, applies change and writes it back, all under the mutex.
+    int rewrite(const QString &key, bool createMissing, const std::function<void(QJsonObject &)> &change);
 
     QMutex m_mutex;
 };

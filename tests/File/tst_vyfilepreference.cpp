@@ -2,6 +2,7 @@
 #include "Common/VYLog.h"
 #include "File/VYFilePreference.h"
 #include "Report/VYTrackEventId.h"
+#include "support/VYFileSizeLimit.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
@@ -241,15 +242,12 @@ private slots:
         QCOMPARE(store->update(QStringLiteral("currentVersion"), QStringLiteral("1.2.3.4")), 0);
         const QByteArray before = fileBytes();
 
-        rlimit saved {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved;
-        tight.rlim_cur = rlim_t(before.size());
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-        const int result = store->update(QStringLiteral("lanaguge"), QString(512, QLatin1Char('x')));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        int result = 0;
+        {
+            VYFileSizeLimit fullDisk(before.size());
+            QVERIFY(fullDisk.isActive());
+            result = store->update(QStringLiteral("lanaguge"), QString(512, QLatin1Char('x')));
+        }
 
         QCOMPARE(result, -1);
         QCOMPARE(fileBytes(), before);

@@ -1,10 +1,9 @@
 #include "File/VYGameDownloadParams.h"
+#include "support/VYFileSizeLimit.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestRoots.h"
 
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 class TstVYGameDownloadParams : public QObject
 {
@@ -83,16 +82,12 @@ private slots:
         QCOMPARE(params->updateParams(QStringLiteral("downloadTime"), QStringLiteral("7")), 0);
         const QByteArray before = contents();
 
-        // A full disk: no file may grow past the old file's size.
-        rlimit saved {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved;
-        tight.rlim_cur = rlim_t(before.size());
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-        const int result = params->updateParams(QStringLiteral("downloadTime"), QStringLiteral("123456789012"));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        int result = 0;
+        {
+            VYFileSizeLimit fullDisk(before.size());
+            QVERIFY(fullDisk.isActive());
+            result = params->updateParams(QStringLiteral("downloadTime"), QStringLiteral("123456789012"));
+        }
 
         QCOMPARE(result, -1);
         QCOMPARE(contents(), before);
