@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qtbase5-private-dev qttools5-dev-tools
+packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qtbase5-private-dev qttools5-dev-tools qttools5-dev fonts-dejavu-core
           libssl-dev nginx-light curl python3)
 missing=()
 for package in "${packages[@]}"; do

@@ -1,5 +1,8 @@
 #include "Common/VYEncryptUtil.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 QByteArray VYEncryptUtil::xorBytes(const QByteArray &in, char key)
 {
     QByteArray scrambled(in.size(), Qt::Uninitialized);
@@ -36,4 +39,19 @@ int VYEncryptUtil::unscramblePreference(QByteArray &out, const QByteArray &in)
     const QByteArray decoded = QByteArray::fromBase64(in, QByteArray::Base64Encoding);
     out = xorBytes(decoded, kPreferenceScrambleByte);
     return 0;
+}
+
+QByteArray VYEncryptUtil::hmacSha256(const char *key, int keyLength, const char *data, int dataLength)
+{
+    if (keyLength < 0 || dataLength < 0 || (keyLength > 0 && !key) || (dataLength > 0 && !data))
+        return QByteArray();
+    // OpenSSL wants a key pointer even for an empty key, and data for empty data.
+    static const unsigned char empty = 0;
+    const unsigned char *keyBytes = keyLength > 0 ? reinterpret_cast<const unsigned char *>(key) : &empty;
+    const unsigned char *dataBytes = dataLength > 0 ? reinterpret_cast<const unsigned char *>(data) : &empty;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (!HMAC(EVP_sha256(), keyBytes, keyLength, dataBytes, size_t(dataLength), digest, &digestLength))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(digest), int(digestLength));
 }

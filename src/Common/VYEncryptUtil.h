@@ -21,6 +21,10 @@ public:
     // first; -1 for null or empty input.
     static int unscramblePreference(QByteArray &out, const QByteArray &in);
 
+    // The 32-byte HMAC-SHA256 of the data keyed with key; empty when a length is
+    // negative or the digest cannot be computed.
+    static QByteArray hmacSha256(const char *key, int keyLength, const char *data, int dataLength);
+
 private:
     static QByteArray xorBytes(const QByteArray &in, char key);
 };

@@ -34,6 +34,8 @@ VYDeploySettings VYDeploySettings::load(const QString &applicationDir)
     result.shushuAppId = QStringLiteral("8d3f2a61c0b94e7fa5d1e2c3b4a59687");
     result.shushuAppIdTest = QStringLiteral("1f0e9d8c7b6a59483726150f4e3d2c1b");
     result.singleInstanceKey = QStringLiteral("VYInstall-6f1c2b7e-9a4d-4c3b-8e21-5d7a90b3c4f8");
+    result.appsflyerBaseUrl = QStringLiteral("https://events.trevanis-ashmoor.example");
+    result.appsflyerAppId = QStringLiteral("example.trevanisashmoor.launcher");
 
     const QString path = applicationDir + QLatin1Char('/') + fileName();
     if (applicationDir.isEmpty() || !QFileInfo::exists(path))
@@ -49,6 +51,9 @@ VYDeploySettings VYDeploySettings::load(const QString &applicationDir)
     result.reportKey = readText(settings, "report/key", result.reportKey);
     result.reportKeyTest = readText(settings, "report/key_test", result.reportKeyTest);
     result.crashSightAppKey = readText(settings, "crashsight/app_key", result.crashSightAppKey);
+    result.appsflyerBaseUrl = withoutTrailingSlash(readText(settings, "appsflyer/base_url", result.appsflyerBaseUrl));
+    result.appsflyerAppId = readText(settings, "appsflyer/app_id", result.appsflyerAppId);
+    result.appsflyerDevKey = readText(settings, "appsflyer/dev_key", result.appsflyerDevKey);
     result.singleInstanceKey = readText(settings, "launcher/single_instance_key", result.singleInstanceKey);
     return result;
 }

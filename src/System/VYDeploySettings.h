@@ -17,6 +17,9 @@ struct VYDeploySettings
     QString reportKey;
     QString reportKeyTest;
     QString crashSightAppKey;
+    QString appsflyerBaseUrl;     // attribution events host, no trailing "/"
+    QString appsflyerAppId;       // the app id registered at the attribution service
+    QString appsflyerDevKey;      // signs every attribution request
     QString singleInstanceKey;
 
     static QString fileName();

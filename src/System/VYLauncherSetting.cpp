@@ -1,13 +1,31 @@
 #include "System/VYLauncherSetting.h"
 
 #include "Common/VYSingleton.h"
+#include "File/VYFilePreference.h"
+#include "File/VYFileUtil.h"
+#include "Platform/VYPlatformAutostart.h"
+#include "Platform/VYPlatformPaths.h"
 #include "Platform/VYSingleInstance.h"
+#include "Report/VYEventReport.h"
+#include "Report/VYTrackData.h"
+#include "Report/VYTrackEventId.h"
+#include "Report/VYTrackReportThread.h"
 #include "System/VYAppInfo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QWidget>
 
 namespace {
+const char *const kExitKey = "exit";
+const char *const kLanguageKey = "lanaguge";
+const char *const kLauncherExecutable = "VYInstall_tavi.exe";
+
 // Restores and raises the top-level window that carries the game title.
 void raiseMainWindow()
 {
@@ -25,11 +43,109 @@ void raiseMainWindow()
         return;
     }
 }
+
+QString autostartEntryPath()
+{
+    return VYPlatformAutostart::entryPath(QCoreApplication::applicationName());
+}
 }
 
 VYLauncherSetting *VYLauncherSetting::instance()
 {
     return VYSingleton<VYLauncherSetting>::instance();
+}
+
+VYLauncherSetting::VYLauncherSetting()
+{
+    readPreferences();
+    if (m_language.isEmpty())
+        m_language = QStringLiteral("English");
+    m_languageIndex = 1;
+    readAutoStart();
+}
+
+void VYLauncherSetting::readPreferences()
+{
+    QByteArray document;
+    if (VYFilePreference::instance()->read(document) != 0)
+        return;
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError)
+        return;
+    const QJsonObject preferences = json.object();
+    const QJsonValue exit = preferences.value(QLatin1String(kExitKey));
+    if (exit.isString())
+        m_exit = exit.toString() == QLatin1String("true");
+    const QJsonValue language = preferences.value(QLatin1String(kLanguageKey));
+    if (language.isString())
+        m_language = language.toString();
+}
+
+void VYLauncherSetting::readAutoStart()
+{
+    m_autoStart = false;
+    const QString path = autostartEntryPath();
+    if (path.isEmpty())
+        return;
+    QFile entry(path);
+    if (!entry.open(QIODevice::ReadOnly))
+        return;
+    m_autoStart = VYPlatformAutostart::execValue(entry.readAll()).contains(QLatin1String(kLauncherExecutable));
+}
+
+void VYLauncherSetting::setAutoStart(bool autoStart)
+{
+    m_autoStart = autoStart;
+    const QString path = autostartEntryPath();
+    if (path.isEmpty())
+        return;
+    // As with any settings write, the outcome is not looked at.
+    if (autoStart) {
+        const QByteArray text = VYPlatformAutostart::entryText(QCoreApplication::applicationName(),
+                                                               VYPlatformPaths::applicationFilePath());
+        if (!text.isEmpty() && QDir().mkpath(QFileInfo(path).path()))
+            VYFileUtil::writeFileAtomically(path, text);
+    } else if (QFileInfo::exists(path)) {
+        VYFileUtil::deleteFile(path);
+    }
+}
+
+void VYLauncherSetting::setExit(bool exit)
+{
+    m_exit = exit;
+    updatePreference(kExitKey, exit ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void VYLauncherSetting::setLanguage(const QString &language)
+{
+    if (language.isEmpty())
+        return;
+    m_language = language;
+    updatePreference(kLanguageKey, language);
+}
+
+void VYLauncherSetting::updatePreference(const char *key, const QString &value)
+{
+    if (VYFilePreference::instance()->update(QLatin1String(key), value) == 0)
+        return;
+    const QByteArray message = QByteArray("error update key:") + key;
+    VYEventReport::reportSelfErrorMessage(message.constData(), -1);
+}
+
+void VYLauncherSetting::restartAfterInstall(const QString &installerPath)
+{
+    if (installerPath.isEmpty()) {
+        VYEventReport::reportSelfErrorMessage("install fininished,restart path is null", -1);
+    } else if (!QFileInfo::exists(installerPath)) {
+        const QByteArray message = installerPath.toUtf8() + ", not exist";
+        VYEventReport::reportSelfErrorMessage(message.constData(), -1);
+    } else {
+        VYTrackReportThread::instance()->pushReportTrackData(
+            new VYTrackData(VYTrackEventId::StarterUpdateReopen, QStringLiteral("starter_update_reopen")));
+        QProcess::startDetached(installerPath, {QStringLiteral("install")});
+    }
+    QCoreApplication::exit(0);
 }
 
 bool VYLauncherSetting::isRunning()

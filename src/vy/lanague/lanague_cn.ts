@@ -1,0 +1,47 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>VYHomeWidget</name>
+    <message>
+        <source>打开</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>退出启动器会中断游戏安装，是否确认关闭？</source>
+        <translation>退出启动器会中断游戏安装，是否确认关闭？</translation>
+    </message>
+    <message>
+        <source>退出启动器会中断游戏下载，是否确认关闭？</source>
+        <translation>退出启动器会中断游戏下载，是否确认关闭？</translation>
+    </message>
+    <message>
+        <source>正在修复游戏客户端，关闭将打断游戏修复，是否确定关闭？</source>
+        <translation>正在修复游戏客户端，关闭将打断游戏修复，是否确定关闭？</translation>
+    </message>
+    <message>
+        <source>游戏修复提示</source>
+        <translation>游戏修复提示</translation>
+    </message>
+    <message>
+        <source>您确定要进行游戏客户端修复吗？确定修复后，将对您当前已安装的游戏目录进行扫描和修复，请耐心等待。</source>
+        <translation>您确定要进行游戏客户端修复吗？确定修复后，将对您当前已安装的游戏目录进行扫描和修复，请耐心等待。</translation>
+    </message>
+    <message>
+        <source>正在更新游戏客户端，请等待操作完成后重试。</source>
+        <translation>正在更新游戏客户端，请等待操作完成后重试。</translation>
+    </message>
+    <message>
+        <source>正在修复游戏客户端，请等待操作完成后重试。</source>
+        <translation>正在修复游戏客户端，请等待操作完成后重试。</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,48 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>VYHomeWidget</name>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>退出启动器会中断游戏安装，是否确认关闭？</source>
+        <translation>Exit launcher will stop installing, do you wish to exit now?</translation>
+    </message>
+    <message>
+        <source>退出启动器会中断游戏下载，是否确认关闭？</source>
+        <translation>Exit launcher will stop downloading, do you wish to exit now?</translation>
+    </message>
+    <message>
+        <source>正在修复游戏客户端，关闭将打断游戏修复，是否确定关闭？</source>
+        <translation>We are fixing the Game Client. Closing the current session will interrupt the fixing process. Proceed to close?</translation>
+    </message>
+    <message>
+        <source>游戏修复提示</source>
+        <translation>Confirmation</translation>
+    </message>
+    <message>
+        <source>您确定要进行游戏客户端修复吗？确定修复后，将对您当前已安装的游戏目录进行扫描和修复，请耐心等待。</source>
+        <translation>Are you sure you want to repair the Game Client?
+If you confirm, we will scan the game directory and fix its content. It might take a while.</translation>
+    </message>
+    <message>
+        <source>正在更新游戏客户端，请等待操作完成后重试。</source>
+        <translation>Game updating. Please try again after the update.</translation>
+    </message>
+    <message>
+        <source>正在修复游戏客户端，请等待操作完成后重试。</source>
+        <translation>Repairing game files. Please try again after the repair is complete.</translation>
+    </message>
+</context>
+</TS>
