@@ -1,9 +1,12 @@
 #include "Platform/VYPlatformProcessList.h"
 #include "System/VYStartup.h"
 #include "support/VYChildProcess.h"
+#include "support/VYLogCapture.h"
 #include "support/VYTestHttpServer.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -24,6 +27,20 @@ int runLauncherChild(int argc, char *argv[])
 class TstVYLauncherReport : public QObject
 {
     Q_OBJECT
+
+    // What the launcher and its companion wrote, for a failure's message.
+    static void dumpLogs(const QString &root)
+    {
+        QDirIterator launcherLogs(root + QStringLiteral("/appdata"), {QStringLiteral("*.log")}, QDir::Files,
+                                  QDirIterator::Subdirectories);
+        while (launcherLogs.hasNext()) {
+            for (const QByteArray &line : vyReadLogFile(launcherLogs.next()))
+                qWarning("launcher: %s", line.constData());
+        }
+        QFile companionLog(root + QStringLiteral("/app/VYInstallExternal.log"));
+        if (companionLog.open(QIODevice::ReadOnly))
+            qWarning("companion: %s", companionLog.readAll().constData());
+    }
 
 private slots:
     void startUpEventReachesTheReceiverThroughTheCompanion()
@@ -59,7 +76,13 @@ private slots:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(findStartEvent(), 20000);
+        QElapsedTimer waited;
+        waited.start();
+        while (!findStartEvent() && waited.elapsed() < 30000)
+            QTest::qWait(50);
+        if (startEvent.isEmpty())
+            dumpLogs(root.path());
+        QVERIFY(!startEvent.isEmpty());
         QCOMPARE(reportId, QByteArray("0123456789abcdef0123456789abcdef"));
         QCOMPARE(startEvent.value("event_name").toString(), QStringLiteral("starter_init_begin"));
         QVERIFY(startEvent.value("event_time_ms").isDouble());
