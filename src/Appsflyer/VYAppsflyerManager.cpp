@@ -9,6 +9,7 @@
 #include "System/VYSystem.h"
 #include "Thread/VYRequestThread.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,7 +37,16 @@ VYAppsflyerManager::VYAppsflyerManager()
     if (!configHome.isEmpty())
         m_registryPath = configHome + QLatin1Char('/') + QLatin1String(kSettingsFileName);
     moveToThread(this);
+    // The client's event loop must end before the application object goes away.
+    qAddPostRoutine(&VYAppsflyerManager::stopBeforeApplicationEnds);
     start();
+}
+
+void VYAppsflyerManager::stopBeforeApplicationEnds()
+{
+    VYAppsflyerManager *client = instance();
+    client->quit();
+    client->wait(2000);
 }
 
 void VYAppsflyerManager::init()

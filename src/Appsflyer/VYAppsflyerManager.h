@@ -36,6 +36,7 @@ public:
     void doRequest(const QString &url, QString *body, const Completion &completion = Completion());
 
 private:
+    static void stopBeforeApplicationEnds();
     template <typename> friend class VYSingleton;
     VYAppsflyerManager();
 

@@ -39,9 +39,19 @@ VYIPCManager::VYIPCManager()
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &VYIPCManager::sendHeartbeat);
     m_watchdogTimer.setInterval(s_watchdogIntervalMs);
     connect(&m_watchdogTimer, &QTimer::timeout, this, &VYIPCManager::checkHeartbeat);
-    keepTimersOnApplicationThread();
-    start();
     m_externalQueueName = QStringLiteral("VYIPCExternal") + m_uuid;
+    keepTimersOnApplicationThread();
+    // The link's event loop must end before the application object goes away.
+    qAddPostRoutine(&VYIPCManager::stopBeforeApplicationEnds);
+    start();
+}
+
+void VYIPCManager::stopBeforeApplicationEnds()
+{
+    VYIPCManager *link = instance();
+    link->m_stop.store(true);
+    link->quit();
+    link->wait(2000);
 }
 
 VYIPCManager::~VYIPCManager()

@@ -40,6 +40,7 @@ public:
     QString getStarterQueueName() const;
 
 private:
+    static void stopBeforeApplicationEnds();
     template <typename> friend class VYSingleton;
     VYIPCManager();
 
