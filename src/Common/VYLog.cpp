@@ -5,6 +5,7 @@
 #include "Platform/VYPlatformClock.h"
 #include "System/VYAppInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,9 @@ VYLog *VYLog::instance()
             QMutexLocker locker(&log->m_queueMutex);
             log->m_writerRunning = true;
         }
+        // The writer uses Qt's file and time classes: it ends with the application object,
+        // before static destruction (the launcher itself never gets there).
+        qAddPostRoutine(&VYLog::stopWriter);
         log->start(QThread::InheritPriority);
     });
 }
@@ -151,6 +155,18 @@ bool VYLog::flush(int timeoutMs)
     return m_writtenSequence >= target;
 }
 
+void VYLog::stopWriter()
+{
+    VYLog *log = instance();
+    log->flush();
+    {
+        QMutexLocker locker(&log->m_queueMutex);
+        log->m_stopRequested = true;
+        log->m_writerWake.wakeAll();
+    }
+    log->wait(2000);
+}
+
 void VYLog::run()
 {
     deleteExpiredDayFolders();
@@ -196,6 +212,11 @@ void VYLog::run()
         }
 
         QMutexLocker locker(&m_queueMutex);
+        if (m_stopRequested) {
+            m_writerRunning = false;
+            m_batchWritten.wakeAll();
+            return;
+        }
         if (m_queue.empty())
             m_writerWake.wait(&m_queueMutex, QDeadlineTimer(s_loopIntervalMs));
     }

@@ -51,6 +51,7 @@ private:
     template <typename> friend class VYSingleton;
     VYLog();
 
+    static void stopWriter();
     void deleteExpiredDayFolders();
     bool writeBatch(std::deque<QByteArray> &batch);
     void setCurrentFileName(const QString &name);
@@ -63,6 +64,7 @@ private:
     quint64 m_queuedSequence = 0;
     quint64 m_writtenSequence = 0;
     bool m_writerRunning = false;
+    bool m_stopRequested = false;
 };
 
 #define VY_LOG(level, ...) VYLog::instance()->write((level), __FILE__, __LINE__, __func__, __VA_ARGS__)

@@ -116,6 +116,21 @@ bool VYFileUtil::joinChecked(const QString &base, const QString &relativePath, Q
     return true;
 }
 
+QString VYFileUtil::collapseSeparators(const QString &remotePath)
+{
+    return remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+bool VYFileUtil::joinRemote(const QString &base, const QString &remotePath, QString *out)
+{
+    return joinChecked(base, collapseSeparators(remotePath), out);
+}
+
+bool VYFileUtil::isSafeRemotePath(const QString &remotePath)
+{
+    return isSafeRelativePath(collapseSeparators(remotePath));
+}
+
 bool VYFileUtil::writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);

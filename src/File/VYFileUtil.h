@@ -21,6 +21,13 @@ public:
     // stays below base.
     static bool joinChecked(const QString &base, const QString &relativePath, QString *out);
 
+    // A file-list path as the server writes it ("/Data/a.pak", "Data//a.pak") in its
+    // plain relative form ("Data/a.pak"): leading and doubled "/" dropped.
+    static QString collapseSeparators(const QString &remotePath);
+    // The checked join for file-list paths: collapseSeparators, then joinChecked.
+    static bool joinRemote(const QString &base, const QString &remotePath, QString *out);
+    static bool isSafeRemotePath(const QString &remotePath);
+
     // Replaces path with bytes through a temporary file; the old file stays intact
     // until the new one is complete. False when anything failed.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes);

@@ -10,15 +10,6 @@
 #include <QFile>
 #include <QStringList>
 
-namespace {
-// File-list paths are written below the install folder's root, often with a
-// leading "/"; the cache path collapses the doubled separators that gives.
-QString withoutRedundantSeparators(const QString &dest)
-{
-    return dest.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
-}
-}
-
 VYGameFileHelper *VYGameFileHelper::instance()
 {
     return VYSingleton<VYGameFileHelper>::instance();
@@ -74,7 +65,7 @@ int VYGameFileHelper::getGameCacheFilePath(QString &path, const QString &dest)
         VYEventReport::reportSelfErrorMessage("game cache path is null", -1);
         return -1;
     }
-    if (!VYFileUtil::joinChecked(folder, withoutRedundantSeparators(dest), &path)) {
+    if (!VYFileUtil::joinRemote(folder, dest, &path)) {
         VY_LOG_W("unsafe file path:%s", qUtf8Printable(dest));
         path.clear();
         return -1;

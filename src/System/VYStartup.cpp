@@ -5,6 +5,7 @@
 #include "Common/VYFileterHandle.h"
 #include "Common/VYLog.h"
 #include "Game/VYGameDownManager.h"
+#include "Game/VYGameFileManager.h"
 #include "IPC/VYIPCManager.h"
 #include "Platform/VYPlatformProcess.h"
 #include "Platform/VYSingleInstance.h"
@@ -41,6 +42,7 @@ int VYStartup::run(int argc, char *argv[], const std::function<void()> &beforeEx
     attribution->init();
     attribution->trackEvent(QStringLiteral("starter_init_begin"), QString());
     VYIPCManager::instance()->initExternalProcess();
+    VYGameFileManager::instance();   // tracking records carry the installed game version
     VYTrackReportThread::instance()->pushReportTrackData(new VYTrackData(10006, QStringLiteral("starter_init_begin")));
 
     auto *home = new VYHomeWidget;

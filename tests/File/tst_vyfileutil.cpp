@@ -144,6 +144,29 @@ private slots:
             QCOMPARE(out, QStringLiteral("untouched"));
     }
 
+    void joinRemote_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("joined");       // empty: refused
+        QTest::newRow("leading slash") << "/Data/a.pak" << "/Data/a.pak";
+        QTest::newRow("doubled slash") << "Data//a.pak" << "/Data/a.pak";
+        QTest::newRow("plain") << "Data/a.pak" << "/Data/a.pak";
+        QTest::newRow("parent after slash") << "/../a.pak" << "";
+        QTest::newRow("only slashes") << "//" << "";
+        QTest::newRow("backslash") << "/Data\\a.pak" << "";
+    }
+
+    void joinRemote()
+    {
+        QFETCH(QString, remote);
+        QFETCH(QString, joined);
+        QString out;
+        QCOMPARE(VYFileUtil::joinRemote(base(), remote, &out), !joined.isEmpty());
+        QCOMPARE(VYFileUtil::isSafeRemotePath(remote), !joined.isEmpty());
+        if (!joined.isEmpty())
+            QCOMPARE(out, base() + joined);
+    }
+
     void writeFileAtomicallyReplacesOrKeeps()
     {
         const QString path = base() + QStringLiteral("/record.json");

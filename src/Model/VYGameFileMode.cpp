@@ -1,0 +1,93 @@
+#include "Model/VYGameFileMode.h"
+
+#include "Common/VYLog.h"
+#include "File/VYFileUtil.h"
+#include "Game/VYGameFileDataManager.h"
+#include "Game/VYGameFileHelper.h"
+#include "Report/VYEventReport.h"
+
+#include <QFile>
+
+qint64 VYGameFileMode::toInt64(const QVariant &value)
+{
+    if (value.type() == QVariant::Double) {
+        // Beyond this range the conversion to an integer is undefined.
+        const double number = value.toDouble();
+        if (!(number > -9.2e18 && number < 9.2e18))
+            return 0;
+    }
+    return value.toLongLong();
+}
+
+void VYGameFileMode::fromMap(const QVariantMap &entry)
+{
+    if (entry.contains(QStringLiteral("dest")))
+        dest = entry.value(QStringLiteral("dest")).toString();
+    else
+        VYEventReport::reportSelfErrorMessage("file data error, dest is null", -1);
+    if (entry.contains(QStringLiteral("md5")))
+        md5 = entry.value(QStringLiteral("md5")).toString();
+    else
+        VYEventReport::reportSelfErrorMessage("file data error, md5 is null", -1);
+    if (entry.contains(QStringLiteral("size")))
+        size = toInt64(entry.value(QStringLiteral("size")));
+    else
+        VYEventReport::reportSelfErrorMessage("file data error, size is null", -1);
+    if (entry.contains(QStringLiteral("sampleHash")))
+        sampleHash = entry.value(QStringLiteral("sampleHash")).toString();
+}
+
+QString VYGameFileMode::getCdnUrl() const
+{
+    const QString base = VYGameFileDataManager::instance()->getDownloadBaseUrl();
+    if (base.isEmpty()) {
+        VYEventReport::reportSelfErrorMessage("cdn path is null", -1);
+        return QString();
+    }
+    if (dest.isEmpty())
+        return QString();
+    return base + dest;
+}
+
+bool VYGameFileMode::checkCacheFile()
+{
+    QString path;
+    if (VYGameFileHelper::getGameCacheFilePath(path, dest) != 0 || !QFile::exists(path)) {
+        doneSize = 0;
+        return false;
+    }
+    const qint64 cachedSize = VYGameFileHelper::getGameFileCacheSize(dest);
+    if (VYGameFileHelper::checkFileMd5(path, md5)) {
+        doneSize = size;
+        return true;
+    }
+    if (size == cachedSize) {
+        const QByteArray message = dest.toUtf8() + " md5 is the diff but size same error";
+        VYEventReport::reportServerErrorMessage(message.constData(), -1);
+    }
+    return false;
+}
+
+bool VYGameFileMode::deleteCacheFile()
+{
+    QString path;
+    if (VYGameFileHelper::getGameCacheFilePath(path, dest) != 0)
+        return false;
+    path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    if (!QFile::exists(path))
+        return false;
+
+    qint64 fileSize = 0;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            fileSize = file.size();
+    }
+    const bool removed = QFile::remove(path);
+    if (!removed)
+        VYFileUtil::deleteFile(path);
+    doneSize = 0;
+    VY_LOG_I("after check md5, remove cachedFile:%d,%s,size:%lld", removed ? 1 : 0, qUtf8Printable(path),
+             static_cast<long long>(fileSize));
+    return !QFile::exists(path);
+}

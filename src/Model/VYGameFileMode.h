@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// One file of the remote game list: its path below the install folder, its hashes,
+// its size and the bytes of it already present. Created on the heap; exactly one
+// owner at a time (a queue, the installed history, or the thread that took it).
+class VYGameFileMode
+{
+public:
+    // Fills the fields from one list entry; a missing "dest", "md5" or "size" is
+    // reported and leaves that field as it was.
+    void fromMap(const QVariantMap &entry);
+
+    // The download address: the chosen CDN's base address followed by dest. Empty
+    // while no CDN is chosen (reported) or without dest.
+    QString getCdnUrl() const;
+    // True when the copy in the download cache is complete and its MD5 is right
+    // (doneSize is then size). A missing copy sets doneSize to 0.
+    bool checkCacheFile();
+    // Deletes the copy in the download cache and sets doneSize to 0. False when
+    // there was no copy or it is still there.
+    bool deleteCacheFile();
+
+    // A list number as a 64-bit integer; 0 for a value outside that range.
+    static qint64 toInt64(const QVariant &value);
+
+    QString dest;
+    QString md5;
+    QString sampleHash;
+    qint64 size = 0;
+    qint64 doneSize = 0;
+};

@@ -1,0 +1,177 @@
+#include "Common/VYLog.h"
+#include "Game/VYGameFileDataManager.h"
+#include "Model/VYGameFileMode.h"
+#include "support/VYGameTreeBuilder.h"
+#include "support/VYLogCapture.h"
+#include "support/VYTestRoots.h"
+#include "support/VYTrackCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QStringList messages(const VYTrackCapture &tracks, int eventId)
+{
+    QStringList result;
+    for (const QJsonObject &event : tracks.events(eventId))
+        result << event.value(QStringLiteral("msg")).toString();
+    return result;
+}
+}
+
+class TstVYGameFileMode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_roots.reset(new VYTestRoots);
+        QVERIFY(m_roots->isValid());
+    }
+
+    void fromMap_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("complete") << QByteArray(
+            "{\"dest\":\"Bin/a.dll\",\"md5\":\"m\",\"size\":12,\"sampleHash\":\"s\"}")
+                                  << "Bin/a.dll|m|s|12" << QStringList();
+        QTest::newRow("without sampleHash: no report")
+            << QByteArray("{\"dest\":\"a\",\"md5\":\"m\",\"size\":1}") << "a|m||1" << QStringList();
+        QTest::newRow("all missing: built all the same")
+            << QByteArray("{}") << "|||0"
+            << QStringList{"file data error, dest is null", "file data error, md5 is null",
+                           "file data error, size is null"};
+        QTest::newRow("size far out of range reads 0")
+            << QByteArray("{\"dest\":\"a\",\"md5\":\"m\",\"size\":1e300}") << "a|m||0" << QStringList();
+    }
+
+    void fromMap()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, fields);
+        QFETCH(QStringList, reports);
+        VYTrackCapture tracks;
+        VYGameFileMode mode;
+        mode.fromMap(QJsonDocument::fromJson(entry).object().toVariantMap());
+        QCOMPARE(QStringList({mode.dest, mode.md5, mode.sampleHash, QString::number(mode.size)}).join('|'), fields);
+        QCOMPARE(messages(tracks, 90001), reports);
+    }
+
+    // Before any CDN is chosen, then after.
+    void downloadAddress()
+    {
+        VYGameFileDataManager *data = VYGameFileDataManager::instance();
+        QCOMPARE(data->setConfigJsonData(VYGameTreeBuilder().setResourcesBasePath("base/1.0/").configJson()), 0);
+        VYGameFileMode mode;
+        mode.dest = QStringLiteral("Bin/a.dll");
+        {
+            VYTrackCapture tracks;
+            QCOMPARE(mode.getCdnUrl(), QString());
+            QCOMPARE(messages(tracks, 90001), QStringList({"cdn path is null"}));
+        }
+        data->setCdnUrl(QStringLiteral("https://cdn.test/"));
+        QCOMPARE(mode.getCdnUrl(), QStringLiteral("https://cdn.test/base/1.0/Bin/a.dll"));
+        VYTrackCapture tracks;
+        mode.dest.clear();
+        QCOMPARE(mode.getCdnUrl(), QString());
+        QVERIFY(tracks.records().isEmpty());
+    }
+
+    void checkCacheFile_data()
+    {
+        const QByteArray content("cached game file content");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<QByteArray>("cached");
+        QTest::addColumn<QString>("md5");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("doneSize");
+        QTest::addColumn<QStringList>("serverErrors");
+        const QString right = VYGameTreeBuilder::md5Of(content);
+        const QString wrong = VYGameTreeBuilder::md5Of("other");
+        QTest::newRow("missing: nothing present")
+            << "Data/missing.pak" << QByteArray() << right << false << qint64(0) << QStringList();
+        QTest::newRow("complete and right")
+            << "Data/ok.pak" << content << right << true << qint64(content.size()) << QStringList();
+        QTest::newRow("partial: resumes, no report")
+            << "Data/part.pak" << content.left(5) << wrong << false << qint64(7) << QStringList();
+        QTest::newRow("full size, wrong content: server error")
+            << "Data/bad.pak" << content << wrong << false << qint64(7)
+            << QStringList{"Data/bad.pak md5 is the diff but size same error"};
+        QTest::newRow("upper-case md5 is not the same")
+            << "Data/upper.pak" << content << right.toUpper() << false << qint64(7)
+            << QStringList{"Data/upper.pak md5 is the diff but size same error"};
+        QTest::newRow("dest leaving the cache folder")
+            << "../outside.pak" << QByteArray() << right << false << qint64(0) << QStringList();
+    }
+
+    void checkCacheFile()
+    {
+        QFETCH(QString, dest);
+        QFETCH(QByteArray, cached);
+        QFETCH(QString, md5);
+        QFETCH(bool, valid);
+        QFETCH(qint64, doneSize);
+        QFETCH(QStringList, serverErrors);
+        if (!cached.isNull())
+            QVERIFY(writeCached(dest, cached));
+        VYTrackCapture tracks;
+        VYGameFileMode mode;
+        mode.dest = dest;
+        mode.md5 = md5;
+        mode.size = 24;
+        mode.doneSize = 7;
+        QCOMPARE(mode.checkCacheFile(), valid);
+        QCOMPARE(mode.doneSize, doneSize);
+        QCOMPARE(messages(tracks, 90002), serverErrors);
+    }
+
+    void deleteCacheFile()
+    {
+        VYGameFileMode mode;
+        mode.dest = QStringLiteral("Del/file.pak");
+        mode.doneSize = 9;
+        QVERIFY(!mode.deleteCacheFile());
+        QCOMPARE(mode.doneSize, qint64(9));
+
+        QVERIFY(writeCached(mode.dest, "12345"));
+        VYLogCapture capture;
+        QVERIFY(mode.deleteCacheFile());
+        QCOMPARE(mode.doneSize, qint64(0));
+        QVERIFY(!QFile::exists(cachePath(mode.dest)));
+        QVERIFY(capture.contains(
+            QStringLiteral("after check md5, remove cachedFile:1,%1,size:5").arg(cachePath(mode.dest)), VYLogInfo));
+    }
+
+    // What cannot be deleted is still there: the caller is told so.
+    void deleteCacheFileThatStays()
+    {
+        VYGameFileMode mode;
+        mode.dest = QStringLiteral("Del/stuck.pak");
+        mode.doneSize = 9;
+        QVERIFY(QDir().mkpath(cachePath(mode.dest) + QStringLiteral("/inner")));
+        QVERIFY(!mode.deleteCacheFile());
+        QVERIFY(QFileInfo::exists(cachePath(mode.dest)));
+        QCOMPARE(mode.doneSize, qint64(0));
+    }
+
+private:
+    QString cachePath(const QString &dest) const { return m_roots->applicationDir() + QStringLiteral("/G4/") + dest; }
+    bool writeCached(const QString &dest, const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(cachePath(dest)).absolutePath());
+        QFile file(cachePath(dest));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    std::unique_ptr<VYTestRoots> m_roots;
+};
+
+QTEST_GUILESS_MAIN(TstVYGameFileMode)
+#include "tst_vygamefilemode.moc"
