@@ -6,3 +6,4 @@ bash "$here/md5.sh"
 if [ -f "$here/download.sh" ]; then
     bash "$here/download.sh"
 fi
+bash "$here/scan.sh"

@@ -1,17 +1,30 @@
 #include "Game/VYGameFileDataManager.h"
 
 #include "Common/VYLog.h"
+#include "Common/VYMd5.h"
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
+#include "Game/VYGameDownManager.h"
 #include "Game/VYGameFileManager.h"
 #include "Game/VYGameListDiffManager.h"
+#include "Platform/VYPlatformFile.h"
 #include "Report/VYEventReport.h"
+#include "Report/VYTrackData.h"
+#include "Report/VYTrackEventId.h"
+#include "Report/VYTrackReportThread.h"
 #include "System/VYAppInfo.h"
+#include "System/VYSystem.h"
 #include "System/VYSystemDevice.h"
+#include "Thread/VYGameFileCheckThread.h"
+#include "Widget/VYUIManager.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -465,4 +478,613 @@ void VYGameFileDataManager::emitShowRepairMoveFileResultTipsDlgSignal(bool bSucc
 void VYGameFileDataManager::emitShowDiskIsEnoughAlertDlgSignal(bool bDiskEnough, int nCheckFrom)
 {
     emit showDiskIsEnoughAlertDlgSignal(bDiskEnough, nCheckFrom);
+}
+
+// --- Work queues of a scan and a download ---
+
+void VYGameFileDataManager::pushMode(std::unique_ptr<VYGameFileMode> entry)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!checkMode(entry.get()))
+        return;
+    if (m_queues.downloadKeys.contains(entry->dest)) {
+        VY_LOG_E("exist mode : %s", qUtf8Printable(entry->dest));
+        return;
+    }
+    const QString dest = entry->dest;
+    m_queues.downloadQueue.push_back(std::move(entry));
+    m_queues.downloadKeys.insert(dest, dest);
+}
+
+std::unique_ptr<VYGameFileMode> VYGameFileDataManager::getMode()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_queues.downloadQueue.empty())
+        return nullptr;
+    std::unique_ptr<VYGameFileMode> entry = std::move(m_queues.downloadQueue.front());
+    m_queues.downloadQueue.pop_front();
+    if (entry && !entry->dest.isEmpty())
+        m_queues.downloadKeys.remove(entry->dest);
+    return entry;
+}
+
+int VYGameFileDataManager::getModeCount()
+{
+    int queued = 0;
+    int keys = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        queued = int(m_queues.downloadQueue.size());
+        keys = int(m_queues.downloadKeys.size());
+    }
+    if (queued != keys)
+        reportSelfError(QStringLiteral("get mode file number error, %1:%2").arg(queued).arg(keys));
+    return queued;
+}
+
+void VYGameFileDataManager::clearModes()
+{
+    QMutexLocker locker(&m_mutex);
+    m_queues.downloadQueue.clear();
+    m_queues.downloadKeys.clear();
+    m_queues.scanQueue.clear();
+}
+
+void VYGameFileDataManager::addScanModel(std::unique_ptr<VYGameFileMode> entry)
+{
+    if (!entry)
+        return;
+    QMutexLocker locker(&m_mutex);
+    m_queues.scanQueue.push_back(std::move(entry));
+}
+
+std::unique_ptr<VYGameFileMode> VYGameFileDataManager::takeScanModel()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_queues.scanQueue.empty())
+        return nullptr;
+    std::unique_ptr<VYGameFileMode> entry = std::move(m_queues.scanQueue.front());
+    m_queues.scanQueue.pop_front();
+    return entry;
+}
+
+int VYGameFileDataManager::getScanModelCount()
+{
+    QMutexLocker locker(&m_mutex);
+    return int(m_queues.scanQueue.size());
+}
+
+void VYGameFileDataManager::clearScanModels()
+{
+    QMutexLocker locker(&m_mutex);
+    m_queues.scanQueue.clear();
+}
+
+void VYGameFileDataManager::addRemoteFileDest(const QString &dest)
+{
+    // Kept in the plain relative form, so that "/Data/a" and "Data/a" name one file.
+    const QString key = VYFileUtil::collapseSeparators(dest);
+    QMutexLocker locker(&m_mutex);
+    if (!m_queues.remoteGameAllFileMap.contains(key))
+        m_queues.remoteGameAllFileMap.insert(key, key);
+}
+
+void VYGameFileDataManager::clearRemoteFileDests()
+{
+    QMutexLocker locker(&m_mutex);
+    m_queues.remoteGameAllFileMap.clear();
+}
+
+void VYGameFileDataManager::addNeedDownloadSize(qint64 bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_queues.needDownloadSizeKB += qMax<qint64>(bytes, 0) / 1024;
+}
+
+qint64 VYGameFileDataManager::getNeedDownloadSizeKB()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_queues.needDownloadSizeKB;
+}
+
+void VYGameFileDataManager::resetNeedDownloadSize()
+{
+    QMutexLocker locker(&m_mutex);
+    m_queues.needDownloadSizeKB = 0;
+}
+
+void VYGameFileDataManager::resetLocalValidSize()
+{
+    QMutexLocker locker(&m_mutex);
+    m_queues.localValidSize = 0;
+}
+
+void VYGameFileDataManager::addLocalValidSize(qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    QMutexLocker locker(&m_mutex);
+    m_queues.localValidSize += bytes;
+}
+
+qint64 VYGameFileDataManager::getLocalValidSize()
+{
+    QMutexLocker locker(&m_mutex);
+    return qMax<qint64>(m_queues.localValidSize, 0);
+}
+
+bool VYGameFileDataManager::isDiskEnoughDownload(qint64 needBytes)
+{
+    // The volume that holds the install folder (its nearest existing parent while it
+    // is not made yet); an unknown folder leaves the free space unknown.
+    const QString installDir = VYGameFileManager::instance()->getInstallDirectory();
+    const qint64 available = installDir.isEmpty() ? -1 : VYPlatformFile::bytesAvailable(installDir);
+    const qint64 left = available - kDiskReserveBytes;
+    VY_LOG_I("diskAvailable size:[%lld], leftSize:[%lld]", static_cast<long long>(available),
+             static_cast<long long>(left));
+    return available != -1 && needBytes < left;
+}
+
+bool VYGameFileDataManager::checkMode(const VYGameFileMode *entry)
+{
+    if (entry && !entry->dest.isEmpty() && !entry->md5.isEmpty() && entry->size >= 1)
+        return true;
+    if (!entry)
+        return false;
+    VY_LOG_I("%s,size:%lld,md5:%s", qUtf8Printable(entry->dest), static_cast<long long>(entry->size),
+             qUtf8Printable(entry->md5));
+    if (entry->size != 0)
+        return false;
+    // An empty file needs no download: it is made in place.
+    QString path;
+    if (!VYFileUtil::joinRemote(VYGameFileManager::instance()->getInstallDirectory(), entry->dest, &path)) {
+        VY_LOG_I("no install path for empty file:%s", qUtf8Printable(entry->dest));
+        return false;
+    }
+    createEmptyFile(path);
+    return false;
+}
+
+void VYGameFileDataManager::createEmptyFile(const QString &path)
+{
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    const bool folderReady = QDir(folder).exists() || QDir().mkpath(folder);
+    VY_LOG_I("bmkPath:%d,fold:%s", folderReady ? 1 : 0, qUtf8Printable(folder));
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        if (QFile::remove(path))
+            VY_LOG_I("success to remove file:%s", qUtf8Printable(path));
+        else
+            VYFileUtil::deleteFile(path);
+    }
+    QFile file(path);
+    const bool created = file.open(QIODevice::ReadWrite);
+    if (created)
+        file.close();
+    VY_LOG_I("ret: %d,create file :%s", created ? 1 : 0, qUtf8Printable(path));
+}
+
+// --- Local version record ---
+
+QString VYGameFileDataManager::getVersionFilePath()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_versionRecord.path.isEmpty())
+            return m_versionRecord.path;
+    }
+    const QString cacheFolder = VYSystem::instance()->getCacheDirectoryPath();
+    if (cacheFolder.isEmpty())
+        return QString();
+    QMutexLocker locker(&m_mutex);
+    m_versionRecord.path = cacheFolder + QLatin1String("/version.txt");
+    return m_versionRecord.path;
+}
+
+bool VYGameFileDataManager::readVersionRecord(const QString &path, QJsonObject &root, QString &parseError)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || document.isNull() || document.isEmpty())
+        parseError = error.errorString();
+    else
+        root = document.object();
+    return true;
+}
+
+void VYGameFileDataManager::getLocalGameListCacheData()
+{
+    const QString path = getVersionFilePath();
+    if (path.isEmpty() || !QFile::exists(path)) {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_versionRecord.localCachedModelList.clear();
+        }
+        VY_LOG_I("localCachedModelList empty!!!, local version.txt not existed!!!");
+        VY_LOG_I("bIgnoreDiffDownload:%d", VYAppInfo::instance()->isIgnoreDiffDownload() ? 1 : 0);
+        return;
+    }
+    QJsonObject root;
+    QString parseError;
+    if (!readVersionRecord(path, root, parseError)) {
+        VY_LOG_I("fail to open file:%s", qUtf8Printable(path));
+        return;
+    }
+    if (!parseError.isNull()) {
+        const QString message = QStringLiteral("local cache gameFile error") + parseError;
+        reportSelfError(message);
+        VY_LOG_I("error:%s", qUtf8Printable(message));
+        return;
+    }
+    QJsonArray list;
+    if (root.contains(QLatin1String("history_game_list"))) {
+        VY_LOG_I("local version exist, get  history_game_list");
+        list = root.value(QLatin1String("history_game_list")).toArray();
+    } else {
+        VY_LOG_I("local version ,not contains history_game_list");
+        list = root.value(QLatin1String("resource")).toArray();
+    }
+    if (list.isEmpty()) {
+        VY_LOG_I("get local cached history_game_list resource empty");
+        return;
+    }
+    loadHistorySampleInfo(root);
+    QMutexLocker locker(&m_mutex);
+    fillHistory(list);
+    locker.unlock();
+    VY_LOG_I("bIgnoreDiffDownload:%d", VYAppInfo::instance()->isIgnoreDiffDownload() ? 1 : 0);
+}
+
+void VYGameFileDataManager::loadHistorySampleInfo(const QJsonObject &root)
+{
+    qint64 sampleNum = 0;
+    qint64 sampleBlockMaxSize = 0;
+    const bool known = root.contains(QLatin1String("history_sampleHashInfo"));
+    if (known) {
+        VY_LOG_I("local version exist, get  history_sampleHashInfo");
+        const QJsonObject info = root.value(QLatin1String("history_sampleHashInfo")).toObject();
+        sampleNum = VYGameFileMode::toInt64(info.value(QLatin1String("sampleNum")).toVariant());
+        sampleBlockMaxSize = VYGameFileMode::toInt64(info.value(QLatin1String("sampleBlockMaxSize")).toVariant());
+        VY_LOG_I("history-->sampleNum:%lld,sampleBlockMaxSize:%lld", static_cast<long long>(sampleNum),
+                 static_cast<long long>(sampleBlockMaxSize));
+    } else {
+        VY_LOG_I("local version ,not contains v,sampleNum:%lld,sampleBlockMaxSize:%lld", 0LL, 0LL);
+    }
+    QMutexLocker locker(&m_mutex);
+    m_versionRecord.historySampleNum = sampleNum;
+    m_versionRecord.historySampleBlockMaxSize = sampleBlockMaxSize;
+}
+
+void VYGameFileDataManager::fillHistory(const QJsonArray &list)
+{
+    auto &history = m_versionRecord.localCachedModelList;
+    history.clear();
+    VY_LOG_I("before check localCachedModelList size:%d,dataSize:%d", int(history.size()), int(list.size()));
+    for (const QJsonValue &value : list) {
+        auto entry = std::make_unique<VYGameFileMode>();
+        entry->fromMap(value.toObject().toVariantMap());
+        if (entry->dest.isEmpty()) {
+            VY_LOG_I("exception--->model data destPath is null or empty!!!");
+            continue;
+        }
+        if (history.count(entry->dest) != 0) {
+            VY_LOG_I("exception, exist the same destPath in cacheModelList:%s", qUtf8Printable(entry->dest));
+            continue;
+        }
+        const QString dest = entry->dest;
+        history.emplace(dest, std::move(entry));
+    }
+    VY_LOG_I("after check localCachedModelList size:%d", int(history.size()));
+}
+
+bool VYGameFileDataManager::isInExcludePath(const QString &dest)
+{
+    if (dest.isEmpty())
+        return false;
+    QMutexLocker locker(&m_mutex);
+    for (const QString &prefix : qAsConst(m_config.ignoreDirList)) {
+        if (dest.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+int VYGameFileDataManager::isIgnoreDirDiffNeedDownload(const QString &dest, qint64 size, const QString &installDir,
+                                                       bool bFound, bool bCachedNeedDownload, bool bSampleHashSwitch)
+{
+    if (dest.isEmpty() || installDir.isEmpty() || !isInExcludePath(dest))
+        return 1;
+    QString localPath;
+    if (!VYFileUtil::joinRemote(installDir, dest, &localPath))
+        return 1;
+    VYGameListDiffManager *diff = VYGameListDiffManager::instance();
+    if (!QFile::exists(localPath)) {
+        diff->addIgnoreNeedUpdateFile(dest, size);
+        return 1;
+    }
+    // The history entry is copied out: the hashing below runs without the mutex, so
+    // no other worker waits for it.
+    QString historyMd5;
+    QString historySampleHash;
+    qint64 sampleNum = 0;
+    qint64 sampleBlockMaxSize = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto found = m_versionRecord.localCachedModelList.find(dest);
+        if (found == m_versionRecord.localCachedModelList.end())
+            return 1;
+        historyMd5 = found->second->md5;
+        historySampleHash = found->second->sampleHash;
+        sampleNum = m_versionRecord.historySampleNum;
+        sampleBlockMaxSize = m_versionRecord.historySampleBlockMaxSize;
+    }
+    const std::shared_ptr<const VYGameIgnoreResDiffModel> model = diff->getGameIgnoreResDiffModel();
+    if (model && model->resourcesExcludePathNeedUpdate.contains(dest)) {
+        diff->addIgnoreNeedUpdateFile(dest, size);
+        VY_LOG_I("%s :inExecludePathNeedUpdate", qUtf8Printable(dest));
+        return 1;
+    }
+    if (bFound) {
+        if (!bCachedNeedDownload)
+            diff->addIgnoreNoNeedUpdateFile(dest);
+        return bCachedNeedDownload ? 1 : 0;
+    }
+    bool matched = false;
+    if (bSampleHashSwitch && !historySampleHash.isEmpty() && sampleNum > 0 && sampleBlockMaxSize > 0) {
+        noteFileHashed(localPath);
+        const QByteArray hash = VYMd5::sampleFileHash(localPath, sampleBlockMaxSize, double(sampleNum));
+        if (hash.isEmpty())
+            return 1;
+        matched = QString::fromLatin1(hash).endsWith(historySampleHash);
+    } else {
+        noteFileHashed(localPath);
+        char hash[VYMd5::kDigestTextSize];
+        if (VYMd5::fileMd5(localPath, hash) != 0) {
+            VY_LOG_I("fail to get localPath md5: %s", qUtf8Printable(localPath));
+            return 1;
+        }
+        matched = QString::fromLatin1(hash).endsWith(historyMd5);
+    }
+    if (!matched)
+        return 1;
+    diff->addIgnoreNoNeedUpdateFile(dest);
+    return 0;
+}
+
+void VYGameFileDataManager::readHistoryFilesConfig()
+{
+    const auto unusingCount = [this]() {
+        QMutexLocker locker(&m_mutex);
+        return int(m_versionRecord.unusingFiles.size());
+    };
+    const QString path = getVersionFilePath();
+    if (path.isEmpty()) {
+        VY_LOG_I("HistoryFileConfig Path not exit, unusingFilesNums:%d", unusingCount());
+        return;
+    }
+    QJsonObject root;
+    QString parseError;
+    if (!readVersionRecord(path, root, parseError)) {
+        VY_LOG_I("HistoryFileConfig failed open file, unusingFilesNums:%d", unusingCount());
+        return;
+    }
+    if (!parseError.isNull()) {
+        const QString message = QStringLiteral("local game verison file error,") + parseError;
+        reportSelfError(message);
+        VY_LOG_I("%s,unusingFilesNums:%d", qUtf8Printable(message), unusingCount());
+        return;
+    }
+    if (!root.contains(QLatin1String("resource"))) {
+        VYEventReport::reportSelfErrorMessage("local game verison file is unvalid", -1);
+        VY_LOG_I("local game verison file is unvalid,unusingFilesNums:%d", unusingCount());
+        return;
+    }
+    if (root.value(QLatin1String("resource")).isNull()) {
+        VYEventReport::reportSelfErrorMessage("local game verison file is unvalid(resource)", -1);
+        VY_LOG_I("local game verison file is unvalid,unusingFilesNums:%d", unusingCount());
+        return;
+    }
+    if (root.contains(QLatin1String("currentGameInfo"))) {
+        const QJsonObject info = root.value(QLatin1String("currentGameInfo")).toObject();
+        VYGameListInfo gameInfo;
+        gameInfo.fileName = info.value(QLatin1String("fileName")).toString();
+        gameInfo.md5 = info.value(QLatin1String("md5")).toString();
+        gameInfo.version = info.value(QLatin1String("version")).toString();
+        VY_LOG_I("localGameInfoCache--> fileName:%s, md5:%s, version:%s", qUtf8Printable(gameInfo.fileName),
+                 qUtf8Printable(gameInfo.md5), qUtf8Printable(gameInfo.version));
+        VYGameListDiffManager::instance()->setLocalCacheGameInfo(gameInfo);
+    } else {
+        VY_LOG_I("localGameInfoCache empty");
+    }
+    if (!root.contains(QLatin1String("resourcesExcludePath"))) {
+        VYEventReport::reportSelfErrorMessage("local game verison file is unvalid(resourcesExcludePath)", -1);
+        VY_LOG_I("local game verison file is unvalid,unusingFilesNums:%d", unusingCount());
+        return;
+    }
+    QStringList excludePaths;
+    for (const QJsonValue &value : root.value(QLatin1String("resourcesExcludePath")).toArray())
+        excludePaths.append(value.toString());
+    VY_LOG_I("lastVersionExcludePath size:%d", int(excludePaths.size()));
+    excludePaths.append(getIgnoreDirList());
+    excludePaths.removeDuplicates();
+    VY_LOG_I("Total ExcludePath size:%d", int(excludePaths.size()));
+
+    QMutexLocker locker(&m_mutex);
+    VY_LOG_I("remoteGameAllFileMapNums:%d, bIgnoreDiffDownlaod:%d", int(m_queues.remoteGameAllFileMap.size()),
+             VYAppInfo::instance()->isIgnoreDiffDownload() ? 1 : 0);
+    collectUnusingFiles(root.value(QLatin1String("resource")).toArray());
+    VY_LOG_I("unusingFilesListNums:%d", int(m_versionRecord.unusingFiles.size()));
+}
+
+void VYGameFileDataManager::collectUnusingFiles(const QJsonArray &resource)
+{
+    m_versionRecord.unusingFiles.clear();
+    for (const QJsonValue &value : resource) {
+        const QString dest = value.toObject().value(QLatin1String("dest")).toString();
+        if (dest.isEmpty())
+            continue;
+        const QString relative = VYFileUtil::collapseSeparators(dest);
+        if (m_queues.remoteGameAllFileMap.contains(relative))
+            continue;
+        // The move deletes these files: a path that could leave the install folder is
+        // never handed out.
+        if (!VYFileUtil::isSafeRelativePath(relative)) {
+            VY_LOG_W("unsafe unusing file skipped:%s", qUtf8Printable(dest));
+            continue;
+        }
+        VY_LOG_I("unusingFiles:%s", qUtf8Printable(relative));
+        m_versionRecord.unusingFiles.append(relative);
+    }
+}
+
+QStringList VYGameFileDataManager::getUnusingFiles()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_versionRecord.unusingFiles;
+}
+
+void VYGameFileDataManager::writeCurrentFilesConfig()
+{
+    const QString path = getVersionFilePath();
+    if (path.isEmpty()) {
+        VYEventReport::reportSelfErrorMessage("write game file version error, path is null", -1);
+        VY_LOG_I("write game file version error, path is null");
+        return;
+    }
+    const QString requestFilesData = getRequestFilesData();
+    if (requestFilesData.isEmpty()) {
+        VY_LOG_I("m_requestFilesData is null");
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(requestFilesData.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        // The record on disk stays as it was.
+        VY_LOG_I("write version info error");
+        VYEventReport::reportSelfErrorMessage("fail to write version info", -1);
+        return;
+    }
+    const QStringList ignoreDirList = getIgnoreDirList();
+    const qint64 sampleNum = getSampleNum();
+    const qint64 sampleBlockMaxSize = getSampleBlockMaxSize();
+    const std::shared_ptr<const VYGameIgnoreResDiffModel> model =
+        VYGameListDiffManager::instance()->getGameIgnoreResDiffModel();
+
+    QJsonObject root = document.object();
+    root.insert(QStringLiteral("resourcesExcludePath"), QJsonArray::fromStringList(ignoreDirList));
+    if (model) {
+        const VYGameListInfo &current = model->currentGameInfo;
+        QJsonObject info;
+        info.insert(QStringLiteral("fileName"), current.fileName);
+        info.insert(QStringLiteral("md5"), current.md5);
+        info.insert(QStringLiteral("version"), current.version);
+        root.insert(QStringLiteral("currentGameInfo"), info);
+        VY_LOG_I("currentGameInfo: fileName:%s, md5:%s, version:%s", qUtf8Printable(current.fileName),
+                 qUtf8Printable(current.md5), qUtf8Printable(current.version));
+    }
+    QJsonObject sampleInfo;
+    sampleInfo.insert(QStringLiteral("sampleNum"), double(sampleNum));
+    sampleInfo.insert(QStringLiteral("sampleBlockMaxSize"), double(sampleBlockMaxSize));
+    root.insert(QStringLiteral("history_sampleHashInfo"), sampleInfo);
+
+    QMutexLocker locker(&m_mutex);
+    mergeHistory(root.value(QLatin1String("resource")).toArray());
+    root.insert(QStringLiteral("history_game_list"), historyArray());
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    // Replaced whole: a failed write leaves the previous record in place.
+    const bool written = VYFileUtil::writeFileAtomically(path, bytes);
+    VY_LOG_I("finished to write version info size:%d", written ? int(bytes.size()) : -1);
+    if (!written)
+        VYEventReport::reportSelfErrorMessage("fail to cache version info", -1);
+}
+
+void VYGameFileDataManager::mergeHistory(const QJsonArray &resource)
+{
+    auto &history = m_versionRecord.localCachedModelList;
+    QSet<QString> listed;
+    for (const QJsonValue &value : resource) {
+        const QJsonObject element = value.toObject();
+        const QString dest = element.value(QLatin1String("dest")).toString();
+        if (dest.isEmpty())
+            continue;
+        if (history.count(dest) == 0) {
+            auto entry = std::make_unique<VYGameFileMode>();
+            entry->dest = dest;
+            entry->md5 = element.value(QLatin1String("md5")).toString();
+            entry->sampleHash = element.value(QLatin1String("sampleHash")).toString();
+            entry->size = VYGameFileMode::toInt64(element.value(QLatin1String("size")).toVariant());
+            history.emplace(dest, std::move(entry));
+            VY_LOG_I("local not exist, remote exist,dest:%s", qUtf8Printable(dest));
+        }
+        listed.insert(dest);
+    }
+    for (auto it = history.begin(); it != history.end();) {
+        if (listed.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        VY_LOG_I("remote not exist, local exist,dest:%s", qUtf8Printable(it->first));
+        it = history.erase(it);
+    }
+}
+
+QJsonArray VYGameFileDataManager::historyArray() const
+{
+    // The map keeps its keys in ascending order of their UTF-16 code units.
+    QJsonArray list;
+    for (const auto &item : m_versionRecord.localCachedModelList) {
+        const VYGameFileMode &entry = *item.second;
+        QJsonObject object;
+        object.insert(QStringLiteral("dest"), entry.dest);
+        object.insert(QStringLiteral("md5"), entry.md5);
+        object.insert(QStringLiteral("size"), double(entry.size));
+        object.insert(QStringLiteral("sampleHash"), entry.sampleHash);
+        list.append(object);
+    }
+    return list;
+}
+
+void VYGameFileDataManager::setHashObserver(HashObserver observer)
+{
+    s_hashObserver = observer;
+}
+
+void VYGameFileDataManager::noteFileHashed(const QString &path)
+{
+    if (s_hashObserver)
+        s_hashObserver(path);
+}
+
+// --- Scan ---
+
+int VYGameFileDataManager::checkGameFileModes(bool bForceFullHashCheck, int checkFrom)
+{
+    const QVariantList files = getRemoteResources();
+    if (files.isEmpty())
+        return -1;
+    VY_LOG_I("start check local files: %d, gameCheckFrom:%d", int(files.size()), checkFrom);
+    // The download manager keeps its timers in the GUI thread: it must not be made
+    // first by the scan's threads.
+    VYGameDownManager::instance();
+    auto *checkThread = new VYGameFileCheckThread(files, bForceFullHashCheck, checkFrom);
+    // Nothing refers to the thread once it has ended.
+    connect(checkThread, &QThread::finished, checkThread, &QObject::deleteLater);
+    VYUIManager::instance()->setGameCheckStatusFrom(checkFrom);
+    checkThread->start();
+    if (checkFrom == VYCheckUpdate) {
+        emit showCheckingUpdateTipsSignal(true);
+        auto *record = new VYTrackData(VYTrackEventId::StarterGameUpdateScanBegin,
+                                       VYTrackEventId::name(VYTrackEventId::StarterGameUpdateScanBegin));
+        record->addParam(QStringLiteral("samplehash_switch"),
+                         isSampleHashSwitchOn() ? QStringLiteral("1") : QStringLiteral("0"));
+        VYTrackReportThread::instance()->pushReportTrackData(record);
+    } else {
+        emit showCheckingUpdateTipsSignal(false);
+    }
+    VY_LOG_I("check_from_status:%d, bForceFullHashCheck:%d", checkFrom, bForceFullHashCheck ? 1 : 0);
+    return 0;
 }

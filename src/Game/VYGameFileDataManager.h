@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+class QJsonArray;
 class QJsonObject;
 
 // The process-wide holder of the game's remote data: the game configuration with its
@@ -28,6 +29,9 @@ class VYGameFileDataManager : public QObject
 {
     Q_OBJECT
 public:
+    // Space kept free on the install folder's volume after a download.
+    static constexpr qint64 kDiskReserveBytes = 104857600;
+
     static VYGameFileDataManager *instance();
 
     // --- Remote game configuration ---
@@ -61,6 +65,65 @@ public:
     QVariantList getRemoteResources();
     // The text of the accepted list, as the version record stores it.
     QString getRequestFilesData();
+
+    // --- Work queues of a scan and a download ---
+    // Queues a valid entry whose dest is not queued yet (validity rule: checkMode);
+    // an entry it refuses is freed here.
+    void pushMode(std::unique_ptr<VYGameFileMode> entry);
+    // Takes the first entry of the download queue; null when it is empty.
+    std::unique_ptr<VYGameFileMode> getMode();
+    // The download queue's length; a mismatch with its key map is reported.
+    int getModeCount();
+    // Deletes every entry of the download queue (with its keys) and of the scan queue.
+    void clearModes();
+    void addScanModel(std::unique_ptr<VYGameFileMode> entry);
+    // Takes the first entry of the scan queue; null when it is empty.
+    std::unique_ptr<VYGameFileMode> takeScanModel();
+    int getScanModelCount();
+    void clearScanModels();
+    void addRemoteFileDest(const QString &dest);
+    void clearRemoteFileDests();
+    // Whole KiB of every file a scan queued (remainder dropped per file).
+    void addNeedDownloadSize(qint64 bytes);
+    qint64 getNeedDownloadSizeKB();
+    // A scan starts the need-download size from 0.
+    void resetNeedDownloadSize();
+    // Bytes of the files a scan found present; never negative.
+    void resetLocalValidSize();
+    void addLocalValidSize(qint64 bytes);
+    qint64 getLocalValidSize();
+    // True when needBytes fit on the volume of the install folder with 100 MiB to spare.
+    bool isDiskEnoughDownload(qint64 needBytes);
+    // The validity rule: true for an entry that may be queued. An entry of size 0 is an
+    // empty file: it is created in the install folder now and never queued. Takes no lock.
+    bool checkMode(const VYGameFileMode *entry);
+
+    // --- Local version record ("version.txt") ---
+    // Empty while the cache folder is unknown.
+    QString getVersionFilePath();
+    // Loads the installed history from the record (at the start of a scan).
+    void getLocalGameListCacheData();
+    bool isInExcludePath(const QString &dest);
+    // The test for files below an excluded path: 0 when the file is present as the
+    // installed history knows it, 1 when the ordinary test must decide.
+    int isIgnoreDirDiffNeedDownload(const QString &dest, qint64 size, const QString &installDir, bool bFound,
+                                    bool bCachedNeedDownload, bool bSampleHashSwitch);
+    // Finds the installed files that the remote list no longer holds (end of a scan).
+    void readHistoryFilesConfig();
+    // Those files, as plain paths relative to the install folder that passed the
+    // checked join; a copy.
+    QStringList getUnusingFiles();
+    // Rewrites the record from the remote list and the merged history (after a move).
+    void writeCurrentFilesConfig();
+
+    // --- Scan ---
+    // Starts a scan of the remote list on its own thread: 0, or -1 without a list.
+    int checkGameFileModes(bool bForceFullHashCheck, int checkFrom);
+
+    // Test seam: told the path of every file a scan is about to hash.
+    using HashObserver = void (*)(const QString &path);
+    static void setHashObserver(HashObserver observer);
+    static void noteFileHashed(const QString &path);
 
     void emitShowRepairBtnSignal(bool bVisible);
     void emitShowRepairMoveFileResultTipsDlgSignal(bool bSuccess);
@@ -141,7 +204,17 @@ private:
     // Drops entries whose "dest" could leave the install folder; returns how many.
     static int dropUnsafeEntries(QVariantList &entries);
 
+    // Steps of the version record; the ones marked "locked" expect the mutex held.
+    bool readVersionRecord(const QString &path, QJsonObject &root, QString &parseError);
+    void loadHistorySampleInfo(const QJsonObject &root);
+    void fillHistory(const QJsonArray &list); // locked
+    void collectUnusingFiles(const QJsonArray &resource); // locked
+    void mergeHistory(const QJsonArray &resource); // locked
+    QJsonArray historyArray() const; // locked
+    static void createEmptyFile(const QString &path);
+
     static inline LanguageSource s_languageSource = nullptr;
+    static inline HashObserver s_hashObserver = nullptr;
 
     QMutex m_mutex;
     RemoteConfig m_config;

@@ -173,6 +173,12 @@ void VYClientDownload::clientReadyRead()
     m_lastDataTick = VYCommonUtil::tickCount();
     if (!m_reply)
         return;
+    // The body of an error answer (a 404 page) is neither written nor counted.
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        m_reply->readAll();
+        return;
+    }
 
     if (m_readPiece.isEmpty())
         m_readPiece.resize(kReadPieceBytes);

@@ -289,6 +289,8 @@ private slots:
         QCOMPARE(transfer.errors.first().second,
                  QStringLiteral("%1,Error transferring %1 - server replied: %2").arg(url, reason));
         QVERIFY(!QFile::exists(target));
+        // The error page is no part of the file: it counts as no progress.
+        QVERIFY(transfer.progress.isEmpty());
     }
 
     void abortInClientThreadReportsNothing()

@@ -1,0 +1,290 @@
+#include "Thread/VYGameFileDownloadThread.h"
+
+#include "Common/VYLog.h"
+#include "File/VYFileUtil.h"
+#include "Game/VYGameFileDataManager.h"
+#include "Game/VYGameFileHelper.h"
+#include "Model/VYGameFileMode.h"
+#include "Network/VYClientDownload.h"
+#include "Network/VYHttpResultCode.h"
+#include "Report/VYEventReport.h"
+#include "Report/VYTrackData.h"
+#include "Report/VYTrackEventId.h"
+#include "Report/VYTrackReportThread.h"
+#include "System/VYSystem.h"
+#include "Widget/AlertDlg/VYDiskAlert.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace {
+constexpr int kPartialContent = 206;
+}
+
+VYGameFileDownloadThread::VYGameFileDownloadThread(int index, QObject *parent)
+    : QThread(parent)
+{
+    setObjectName(QStringLiteral("thread:VY-Game-Down-%1").arg(index));
+    moveToThread(this);
+}
+
+VYGameFileDownloadThread::~VYGameFileDownloadThread()
+{
+    m_enableDownload.store(false);
+    if (isRunning()) {
+        // Cut a running transfer short in its own thread; its entry goes back to the queue.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_transferEnded) {
+                    handBackCurrentEntry();
+                    stopDownload();
+                }
+            },
+            Qt::QueuedConnection);
+        wait();
+    }
+}
+
+void VYGameFileDownloadThread::enableDownload(bool enable)
+{
+    m_enableDownload.store(enable);
+    if (enable && !isRunning())
+        start(QThread::InheritPriority);
+    VY_LOG_I("%s, enable:%d,isRunning:%d", qUtf8Printable(objectName()), enable ? 1 : 0, isRunning() ? 1 : 0);
+}
+
+void VYGameFileDownloadThread::run()
+{
+    if (!m_enableDownload.load()) {
+        VY_LOG_I("%s,m_enableDownload:%d", qUtf8Printable(objectName()), 0);
+        return;
+    }
+    const QString cacheDir = VYSystem::instance()->getGameDirectoryPath();
+    if (cacheDir.isEmpty()) {
+        VYEventReport::reportSelfErrorMessage("game cache dir is null", -1);
+        return;
+    }
+    VY_LOG_I("running--->%s,enable:%d,isDowing:%d", qUtf8Printable(objectName()), m_enableDownload.load() ? 1 : 0,
+             isDowning ? 1 : 0);
+    while (m_enableDownload.load()) {
+        if (!downloadNextEntry(cacheDir))
+            break;
+    }
+    VY_LOG_W("%s: end download", qUtf8Printable(objectName()));
+    // The client belongs to this thread: it goes before the thread ends.
+    m_client.reset();
+}
+
+bool VYGameFileDownloadThread::downloadNextEntry(const QString &cacheDir)
+{
+    VYGameFileDataManager *data = VYGameFileDataManager::instance();
+    if (data->getModeCount() == 0) {
+        if (!isDowning) {
+            VY_LOG_I("%s break", qUtf8Printable(objectName()));
+            return false;
+        }
+        VY_LOG_I("wait for all finished");
+        msleep(s_queueBusyWaitMs);
+        return true;
+    }
+    std::unique_ptr<VYGameFileMode> entry = data->getMode();
+    if (!entry) {
+        VY_LOG_I("thread:%s, getMode empty!!!", qUtf8Printable(objectName()));
+        msleep(s_takeMissedWaitMs);
+        return true;
+    }
+    qint64 cachedSize = 0;
+    if (prepareEntry(entry, cacheDir) && resumeOrDropCache(entry, cachedSize))
+        transferEntry(std::move(entry), cachedSize);
+    return true;
+}
+
+bool VYGameFileDownloadThread::prepareEntry(std::unique_ptr<VYGameFileMode> &entry, const QString &cacheDir)
+{
+    m_simplePath = entry->dest;
+    if (m_simplePath.isEmpty()) {
+        VYEventReport::reportSelfErrorMessage("unvalid mode, file path is null", -1);
+        entry.reset();
+        return false;
+    }
+    QString localPath;
+    if (!VYFileUtil::joinRemote(cacheDir, m_simplePath, &localPath)
+        || !VYFileUtil::makeRelativePath(cacheDir, VYFileUtil::collapseSeparators(m_simplePath))) {
+        VY_LOG_E("create %s fail", qUtf8Printable(m_simplePath));
+        entry.reset();
+        return false;
+    }
+    if (entry->checkCacheFile()) {
+        VY_LOG_I("%s:file did download, %s", qUtf8Printable(objectName()), qUtf8Printable(m_simplePath));
+        emit didDownloadFinished(m_simplePath, entry->size);
+        entry.reset();
+        return false;
+    }
+    VY_LOG_I("%s:unvalid file:%s,fileDir:%s,m_simplePath:%s", qUtf8Printable(objectName()),
+             qUtf8Printable(m_simplePath), qUtf8Printable(cacheDir), qUtf8Printable(m_simplePath));
+    m_localFilePath = localPath;
+    return true;
+}
+
+bool VYGameFileDownloadThread::resumeOrDropCache(std::unique_ptr<VYGameFileMode> &entry, qint64 &cachedSize)
+{
+    cachedSize = VYGameFileHelper::getGameFileCacheSize(m_simplePath);
+    if (cachedSize >= entry->size) {
+        // As large as the file or larger, and still not valid: it can only be wrong.
+        VY_LOG_E("%s size unvalid, start remove", qUtf8Printable(m_simplePath));
+        entry->deleteCacheFile();
+        entry->doneSize = 0;
+        VYGameFileDataManager::instance()->pushMode(std::move(entry));
+        emit downloadReceiveSize(m_lastChunkSize, 0);
+        VY_LOG_I("file error: receiveSize:%lld,receiveTotalSize:%lld", static_cast<long long>(m_lastChunkSize),
+                 static_cast<long long>(m_receivedTotal));
+        msleep(s_badCacheWaitMs);
+        return false;
+    }
+    VY_LOG_I("%s,localTmpDir:%s,existSize:%lld,destSize:%lld,", qUtf8Printable(objectName()),
+             qUtf8Printable(m_localFilePath), static_cast<long long>(cachedSize), static_cast<long long>(entry->size));
+    msleep(s_beforeStartWaitMs);
+    entry->doneSize = cachedSize;
+    return true;
+}
+
+void VYGameFileDownloadThread::transferEntry(std::unique_ptr<VYGameFileMode> entry, qint64 cachedSize)
+{
+    const QString url = entry->getCdnUrl();
+    if (url.isEmpty()) {
+        VY_LOG_E("file url is null, %s", qUtf8Printable(m_simplePath));
+        return;
+    }
+    m_currentEntry = std::move(entry);
+    // Each transfer is waited for by a loop of its own: an end that came before the
+    // wait, or a stop of an earlier transfer, can never cut this one short.
+    QEventLoop loop;
+    m_transferLoop = &loop;
+    m_transferEnded = false;
+    if (startDownload(url, cachedSize) != 0) {
+        // Unless the failure handler has already given it back.
+        handBackCurrentEntry();
+        m_transferLoop = nullptr;
+        msleep(s_startFailedWaitMs);
+        return;
+    }
+    if (!m_transferEnded)
+        loop.exec();
+    m_transferLoop = nullptr;
+}
+
+int VYGameFileDownloadThread::startDownload(const QString &url, qint64 offset)
+{
+    if (url.isEmpty() || offset < 0)
+        return -1;
+    m_client.reset();
+    m_client = std::make_unique<VYClientDownload>(url);
+    resetCounters();
+    connect(m_client.get(), &VYClientDownload::vyError, this, &VYGameFileDownloadThread::onTransferError);
+    connect(m_client.get(), &VYClientDownload::vyFinished, this, &VYGameFileDownloadThread::onTransferFinished);
+    connect(m_client.get(), &VYClientDownload::vyProgress, this, &VYGameFileDownloadThread::onTransferProgress);
+    isDowning = true;
+    m_transferEnded = false;
+    if (m_client->download(offset, m_localFilePath, 0) == 0)
+        return 0;
+    VY_LOG_E("error : %s,isDowning:%d", qUtf8Printable(m_localFilePath), isDowning ? 1 : 0);
+    // A start that reported nothing leaves nothing to wait for either.
+    if (!m_transferEnded)
+        stopDownload();
+    return -1;
+}
+
+void VYGameFileDownloadThread::onTransferProgress(qlonglong size)
+{
+    m_lastChunkSize = size;
+    m_receivedTotal += size;
+    emit downloadReceiveSize(size, size);
+    if (!m_enableDownload.load()) {
+        handBackCurrentEntry();
+        stopDownload();
+        return;
+    }
+    requestDiskCheck();
+}
+
+void VYGameFileDownloadThread::onTransferError(int nCode, const QString &errorMessage)
+{
+    if (m_transferEnded)
+        return;
+    if (nCode == VYHttpOverTime) {
+        sendCdnTimeoutEvent(VYHttpOverTime, errorMessage);
+        VY_LOG_E("%s,download overtime:%s", qUtf8Printable(objectName()), qUtf8Printable(errorMessage));
+    } else {
+        const QString message = QStringLiteral("%1,download connect fail, %2,code:%3")
+                                    .arg(objectName(), errorMessage, QString::number(nCode));
+        VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
+    }
+    handBackCurrentEntry();
+    stopDownload();
+}
+
+void VYGameFileDownloadThread::onTransferFinished(int code, int vyCode)
+{
+    if (m_transferEnded)
+        return;
+    if (m_currentEntry) {
+        const QString dest = m_currentEntry->dest;
+        VY_LOG_I("%s:%s,download finished code=%d,vyCode=%d", qUtf8Printable(objectName()), qUtf8Printable(dest), code,
+                 vyCode);
+        if (vyCode == VYHttpOverTime)
+            sendCdnTimeoutEvent(code, dest);
+        if (m_currentEntry->checkCacheFile()) {
+            emit didDownloadFinished(dest, m_currentEntry->size);
+            m_currentEntry.reset();
+        } else {
+            // A whole answer that is wrong is useless; a wrong part may still be resumed.
+            if (code != kPartialContent)
+                m_currentEntry->deleteCacheFile();
+            m_currentEntry->doneSize = 0;
+            handBackCurrentEntry();
+        }
+    }
+    stopDownload();
+}
+
+void VYGameFileDownloadThread::stopDownload()
+{
+    isDowning = false;
+    m_transferEnded = true;
+    if (m_client)
+        m_client->abort();
+    if (m_transferLoop)
+        m_transferLoop->quit();
+}
+
+void VYGameFileDownloadThread::resetCounters()
+{
+    m_lastChunkSize = 0;
+    m_receivedTotal = 0;
+}
+
+void VYGameFileDownloadThread::handBackCurrentEntry()
+{
+    if (m_currentEntry)
+        VYGameFileDataManager::instance()->pushMode(std::move(m_currentEntry));
+    m_currentEntry.reset();
+}
+
+void VYGameFileDownloadThread::requestDiskCheck()
+{
+    // The low-disk window is a widget: the check runs in the GUI thread, and only
+    // where there is a GUI.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !app->inherits("QApplication"))
+        return;
+    QMetaObject::invokeMethod(app, [] { VYDiskAlert::instance()->checkShowWindow(); }, Qt::QueuedConnection);
+}
+
+void VYGameFileDownloadThread::sendCdnTimeoutEvent(int code, const QString &message)
+{
+    auto *record =
+        new VYTrackData(VYTrackEventId::ConnectCdnTimeout, VYTrackEventId::name(VYTrackEventId::ConnectCdnTimeout));
+    record->setCodeMessage(code, message);
+    VYTrackReportThread::instance()->pushReportTrackData(record);
+}

@@ -1,0 +1,364 @@
+#include "Common/VYLog.h"
+#include "Game/VYGameFileDataManager.h"
+#include "Game/VYGameFileManager.h"
+#include "Model/VYGameFileMode.h"
+#include "Network/VYClientDownload.h"
+#include "Report/VYTrackEventId.h"
+#include "System/VYSystem.h"
+#include "Thread/VYGameFileDownloadThread.h"
+#include "support/VYGameTreeBuilder.h"
+#include "support/VYLogCapture.h"
+#include "support/VYTestHttpServer.h"
+#include "support/VYTestRoots.h"
+#include "support/VYTrackCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kCdnPath = QStringLiteral("/cdn/");
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Records what the download threads report, in the test's own thread (the signals
+// come queued, as they reach the download manager).
+class Reports : public QObject
+{
+public:
+    void watch(VYGameFileDownloadThread *thread)
+    {
+        connect(thread, &VYGameFileDownloadThread::didDownloadFinished, this,
+                [this](const QString &dest, qlonglong size) { finished.append(qMakePair(dest, size)); },
+                Qt::QueuedConnection);
+        connect(thread, &VYGameFileDownloadThread::downloadReceiveSize, this,
+                [this](qlonglong size, qlonglong progress) {
+                    if (progress > 0)
+                        progressBytes += progress;
+                    ++receiveSignals;
+                    Q_UNUSED(size);
+                },
+                Qt::QueuedConnection);
+    }
+
+    QList<QPair<QString, qlonglong>> finished;
+    qint64 progressBytes = 0;
+    int receiveSignals = 0;
+};
+
+QStringList rangesOf(const QList<VYTestHttpServer::Request> &requests)
+{
+    QStringList ranges;
+    for (const VYTestHttpServer::Request &request : requests)
+        ranges << QString::fromLatin1(request.header("Range"));
+    return ranges;
+}
+}
+
+class TstVYGameFileDownload : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<VYTestRoots> m_roots;
+    std::unique_ptr<VYTestHttpServer> m_server;
+    VYGameTreeBuilder m_game;
+    QString m_cacheDir;
+
+    QString cachePath(const QString &dest) const { return m_cacheDir + QLatin1Char('/') + dest; }
+    QString filePath(const QString &dest) const { return kCdnPath + m_game.resourcesBasePath() + dest; }
+
+    void queue(const QString &dest)
+    {
+        auto entry = std::make_unique<VYGameFileMode>();
+        entry->dest = dest;
+        entry->md5 = VYGameTreeBuilder::md5Of(m_game.content(dest));
+        entry->size = m_game.content(dest).size();
+        VYGameFileDataManager::instance()->pushMode(std::move(entry));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_roots.reset(new VYTestRoots);
+        QVERIFY(m_roots->isValid());
+        m_server.reset(new VYTestHttpServer);
+        QVERIFY(m_server->isListening());
+
+        VYGameFileDownloadThread::s_queueBusyWaitMs = 50;
+        VYGameFileDownloadThread::s_takeMissedWaitMs = 50;
+        VYGameFileDownloadThread::s_startFailedWaitMs = 300;
+        VYGameFileDownloadThread::s_badCacheWaitMs = 50;
+
+        for (int i = 0; i < 12; ++i)
+            m_game.addGeneratedFile(QStringLiteral("Data/set%1/file%2.pak").arg(i % 3).arg(i), 1000 + 137 * i, i + 1);
+        m_game.addGeneratedFile("Data/one.pak", 1000, 99);
+        m_game.addGeneratedFile("Data/stall.pak", 2000, 98);
+        m_game.addGeneratedFile("Data/trickle.pak", 6000, 97);
+        m_game.addCdn(m_server->url(kCdnPath));
+        m_game.publish(*m_server, "/config.json");
+
+        QVERIFY(QDir().mkpath(m_roots->root() + "/games"));
+        VYGameFileManager::instance()->setInstallDirectory(m_roots->root() + "/games/Trevanis");
+        m_cacheDir = VYSystem::instance()->getGameDirectoryPath();
+        QCOMPARE(m_cacheDir, m_roots->root() + "/games/G4");
+        VYGameFileDataManager *data = VYGameFileDataManager::instance();
+        QCOMPARE(data->setConfigJsonData(m_game.configJson()), 0);
+        data->setCdnUrl(m_server->url(kCdnPath));
+    }
+
+    void init()
+    {
+        VYGameFileDataManager::instance()->clearModes();
+        QVERIFY(QDir(m_cacheDir).removeRecursively());
+        QVERIFY(QDir().mkpath(m_cacheDir));
+        m_server->clearRequests();
+    }
+
+    void cachedCopy_data()
+    {
+        const QByteArray content = m_game.content("Data/one.pak");
+        QByteArray wrong = content;
+        wrong[10] = char(wrong[10] ^ 0x55);
+        QTest::addColumn<QByteArray>("cached");
+        QTest::addColumn<bool>("ignoreRange");
+        QTest::addColumn<QStringList>("ranges");
+        QTest::addColumn<qint64>("received");
+        QTest::newRow("none: fetched whole") << QByteArray() << false << QStringList{"bytes=0-"} << qint64(1000);
+        QTest::newRow("valid: no request") << content << false << QStringList() << qint64(0);
+        QTest::newRow("partial: resumed") << content.left(400) << false << QStringList{"bytes=400-"} << qint64(600);
+        QTest::newRow("full size but wrong: removed, fetched whole")
+            << wrong << false << QStringList{"bytes=0-"} << qint64(1000);
+        // The whole body appended to the part fails the MD5 check: the file goes, and the
+        // next attempt starts from nothing.
+        QTest::newRow("whole answer to a ranged request: fetched again")
+            << content.left(400) << true << QStringList{"bytes=400-", "bytes=0-"} << qint64(2000);
+    }
+
+    void cachedCopy()
+    {
+        QFETCH(QByteArray, cached);
+        QFETCH(bool, ignoreRange);
+        QFETCH(QStringList, ranges);
+        QFETCH(qint64, received);
+        const QString dest = QStringLiteral("Data/one.pak");
+        if (!cached.isEmpty())
+            QVERIFY(writeFile(cachePath(dest), cached));
+        VYTestHttpServer::Behaviour behaviour;
+        behaviour.ignoreRange = ignoreRange;
+        m_server->setBehaviour(filePath(dest), behaviour);
+        queue(dest);
+
+        VYLogCapture log;
+        VYGameFileDownloadThread thread(0);
+        Reports reports;
+        reports.watch(&thread);
+        thread.enableDownload(true);
+        QVERIFY(thread.wait(20000));
+        m_server->clearBehaviour(filePath(dest));
+
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 1000}}));
+        QCOMPARE(reports.progressBytes, received);
+        QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
+        QCOMPARE(rangesOf(m_server->requests(filePath(dest))), ranges);
+        QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 0);
+        QVERIFY(log.contains("thread:VY-Game-Down-0 break", VYLogInfo));
+        QVERIFY(log.contains("thread:VY-Game-Down-0: end download", VYLogWarning));
+    }
+
+    // A 404 is reported and the file goes back to the queue; the next attempt succeeds.
+    void failedAnswerIsRetried()
+    {
+        const QString dest = QStringLiteral("Data/one.pak");
+        VYTestHttpServer::Behaviour notFound;
+        notFound.status = 404;
+        notFound.headerDelayMs = 500; // time to lift the failure before the retry
+        m_server->setBehaviour(filePath(dest), notFound);
+        queue(dest);
+
+        VYTrackCapture tracks;
+        VYGameFileDownloadThread thread(1);
+        Reports reports;
+        reports.watch(&thread);
+        thread.enableDownload(true);
+        QTRY_COMPARE(m_server->requests(filePath(dest)).size(), 1);
+        m_server->clearBehaviour(filePath(dest));
+        QVERIFY(thread.wait(20000));
+
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 1000}}));
+        QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
+        QCOMPARE(rangesOf(m_server->requests(filePath(dest))), QStringList({"bytes=0-", "bytes=0-"}));
+        const QList<QJsonObject> errors = tracks.events(VYTrackEventId::ServerError);
+        QCOMPARE(errors.size(), 1);
+        const QString message = errors.at(0).value("msg").toString();
+        QVERIFY2(message.startsWith("thread:VY-Game-Down-1,download connect fail, ") && message.endsWith(",code:404"),
+                 qPrintable(message));
+    }
+
+    // A transfer that stalls is closed by the watchdog: event 10040 with the HTTP status
+    // and the dest, the part is kept and the next attempt resumes after it.
+    void stalledTransferResumes()
+    {
+        const int savedStall = VYClientDownload::s_stallTimeoutMs;
+        VYClientDownload::s_stallTimeoutMs = 300;
+        const QString dest = QStringLiteral("Data/stall.pak");
+        VYTestHttpServer::Behaviour stall;
+        stall.stallAfterBytes = 1000;
+        m_server->setBehaviour(filePath(dest), stall);
+        queue(dest);
+
+        VYTrackCapture tracks;
+        VYGameFileDownloadThread thread(2);
+        Reports reports;
+        reports.watch(&thread);
+        thread.enableDownload(true);
+        QVERIFY(thread.wait(30000));
+        m_server->clearBehaviour(filePath(dest));
+        VYClientDownload::s_stallTimeoutMs = savedStall;
+
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 2000}}));
+        QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
+        QCOMPARE(rangesOf(m_server->requests(filePath(dest))), QStringList({"bytes=0-", "bytes=1000-"}));
+        const QList<QJsonObject> timeouts = tracks.events(VYTrackEventId::ConnectCdnTimeout);
+        QCOMPARE(timeouts.size(), 1);
+        QCOMPARE(timeouts.at(0).value("code").toInt(), 206);
+        QCOMPARE(timeouts.at(0).value("msg").toString(), dest);
+    }
+
+    // The cache file cannot be opened: the failure comes during the start, before the
+    // thread waits. The entry goes back once, and the next transfer runs to its end.
+    void failedStartThenFullTransfer()
+    {
+        const QString dest = QStringLiteral("Data/one.pak");
+        QVERIFY(QDir().mkpath(cachePath(dest)));
+        queue(dest);
+
+        VYLogCapture log;
+        VYTrackCapture tracks;
+        VYGameFileDownloadThread thread(3);
+        Reports reports;
+        reports.watch(&thread);
+        thread.enableDownload(true);
+        QTRY_VERIFY(!tracks.events(VYTrackEventId::ServerError).isEmpty());
+        QVERIFY(QDir(cachePath(dest)).removeRecursively());
+        QVERIFY(thread.wait(20000));
+
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 1000}}));
+        QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
+        QCOMPARE(m_server->requests(filePath(dest)).size(), 1);
+        QCOMPARE(log.count("exist mode : " + dest), 0);
+        QVERIFY(log.contains("error : " + cachePath(dest) + ",isDowning:0", VYLogError));
+    }
+
+    // Switched off, a thread stops at the next chunk and gives its file back; switched
+    // on again, it resumes the part it has.
+    void switchOffAndOn()
+    {
+        const QString dest = QStringLiteral("Data/trickle.pak");
+        VYTestHttpServer::Behaviour trickle;
+        trickle.chunkBytes = 500;
+        trickle.chunkIntervalMs = 100;
+        m_server->setBehaviour(filePath(dest), trickle);
+        queue(dest);
+
+        VYLogCapture log;
+        VYGameFileDownloadThread thread(0);
+        Reports reports;
+        reports.watch(&thread);
+        thread.enableDownload(true);
+        QTRY_VERIFY(reports.receiveSignals > 0);
+        thread.enableDownload(false);
+        QVERIFY(thread.wait(20000));
+        QVERIFY(log.contains("thread:VY-Game-Down-0: end download", VYLogWarning));
+        QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 1);
+        const qint64 part = QFileInfo(cachePath(dest)).size();
+        QVERIFY(part > 0 && part < 6000);
+        QVERIFY(reports.finished.isEmpty());
+
+        m_server->clearBehaviour(filePath(dest));
+        thread.enableDownload(true);
+        QVERIFY(thread.wait(20000));
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 6000}}));
+        QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
+        const QStringList ranges = rangesOf(m_server->requests(filePath(dest)));
+        QCOMPARE(ranges.size(), 2);
+        QCOMPARE(ranges.at(1), QStringLiteral("bytes=%1-").arg(part));
+    }
+
+    // A dest that would leave the cache folder is dropped: no request, nothing written.
+    void destOutsideTheCacheIsDropped()
+    {
+        auto entry = std::make_unique<VYGameFileMode>();
+        entry->dest = QStringLiteral("../escape.pak");
+        entry->md5 = VYGameTreeBuilder::md5Of("x");
+        entry->size = 1;
+        VYGameFileDataManager::instance()->pushMode(std::move(entry));
+        m_server->addFile(filePath("../escape.pak"), "x");
+
+        VYLogCapture log;
+        VYGameFileDownloadThread thread(0);
+        thread.enableDownload(true);
+        QVERIFY(thread.wait(10000));
+        QVERIFY(log.contains("create ../escape.pak fail", VYLogError));
+        QCOMPARE(m_server->requestCount(), 0);
+        QVERIFY(!QFileInfo::exists(m_roots->root() + "/games/escape.pak"));
+        QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 0);
+    }
+
+    // Four threads share one queue: every file is downloaded and reported once.
+    void fourThreadsShareTheQueue()
+    {
+        QStringList dests;
+        for (const VYGameTreeBuilder::File &file : m_game.files()) {
+            if (file.dest.startsWith("Data/set")) {
+                dests << file.dest;
+                queue(file.dest);
+            }
+        }
+        Reports reports;
+        std::vector<std::unique_ptr<VYGameFileDownloadThread>> threads;
+        for (int index = 0; index < 4; ++index) {
+            threads.push_back(std::make_unique<VYGameFileDownloadThread>(index));
+            reports.watch(threads.back().get());
+        }
+        for (auto &thread : threads)
+            thread->enableDownload(true);
+        for (auto &thread : threads)
+            QVERIFY(thread->wait(30000));
+
+        QCoreApplication::processEvents();
+        QStringList finished;
+        for (const auto &report : reports.finished)
+            finished << report.first;
+        finished.sort();
+        dests.sort();
+        QCOMPARE(finished, dests);
+        for (const QString &dest : dests) {
+            QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
+            QCOMPARE(m_server->requests(filePath(dest)).size(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(TstVYGameFileDownload)
+#include "tst_vygamefiledownload.moc"

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Builds the files of the demo CDN (see democdn.sh, which serves them).
+
+generate: a sample game below OUT/www: its files, the file list and the game
+          configuration at the path the launcher asks for.
+config:   (re)writes the game configuration for the address the server listens on.
+"""
+
+import argparse
+import hashlib
+import json
+import math
+import os
+import random
+import re
+import shutil
+import sys
+
+GAME_ID = "V143"
+APP_ID = "4"
+CHUNK = 1 << 20
+META_NAME = "democdn.json"
+
+
+def config_path(www, game_id, app_id):
+    return os.path.join(www, "pcstarter", "prod", "game", game_id, app_id, "index.json")
+
+
+def sample_layout(size, block_max, sample_num):
+    """The blocks the launcher's sampled hash reads: (length, count, distance), or None."""
+    if not sample_num > 0.0 or not math.isfinite(sample_num):
+        return None
+    # Same double arithmetic as the launcher: the size times the reciprocal.
+    sampled_span = int(float(size) * (1.0 / sample_num))
+    length = float(sampled_span) / sample_num
+    block_length = int(length)
+    if block_length <= 0:
+        block_length = sampled_span
+    if block_length > block_max:
+        block_length = block_max
+    if sampled_span <= 0 or block_length <= 0:
+        return None
+    count = math.ceil(float(sampled_span) / float(block_length))
+    return block_length, count, size // count
+
+
+def sample_hash(path, size, whole_md5, block_max, sample_num):
+    if size <= block_max:
+        return whole_md5
+    digest = hashlib.md5()
+    layout = sample_layout(size, block_max, sample_num)
+    if layout is None:
+        return digest.hexdigest()
+    length, count, distance = layout
+    with open(path, "rb") as f:
+        for i in range(count):
+            f.seek(i * distance)
+            digest.update(f.read(length))
+    return digest.hexdigest()
+
+
+def spread(total, count, rng):
+    """count sizes that add up to total, each within about half to one and a half of the mean."""
+    if count <= 0:
+        return []
+    weights = [rng.uniform(0.5, 1.5) for _ in range(count)]
+    scale = total / sum(weights)
+    sizes = [max(1, int(w * scale)) for w in weights]
+    sizes[-1] = max(1, sizes[-1] + total - sum(sizes))
+    return sizes
+
+
+def plan_files(file_count, total_bytes, rng):
+    """(dest, size) of the generated files; the demo program and two special files come on top."""
+    count = max(3, file_count - 3)
+    large = max(1, count // 50)
+    medium = max(1, count // 5)
+    small = max(1, count - large - medium)
+    budget = max(count, total_bytes)
+    plan = []
+    for i, size in enumerate(spread(budget * 60 // 100, large, rng)):
+        plan.append(("Data/Paks/pak_%03d.pak" % i, size))
+    for i, size in enumerate(spread(budget * 30 // 100, medium, rng)):
+        plan.append(("Data/Textures/set_%d/tex_%03d.bin" % (i % 4, i), size))
+    rest = budget - sum(size for _, size in plan)
+    for i, size in enumerate(spread(rest, small, rng)):
+        plan.append(("Data/Scripts/mod_%d/script_%03d.lua" % (i % 8, i), size))
+    return plan
+
+
+def write_generated(path, size, seed):
+    """Writes size bytes of a pattern that depends on seed; returns the MD5 text."""
+    rng = random.Random(seed)
+    digest = hashlib.md5()
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            piece = rng.randbytes(min(CHUNK, left))
+            f.write(piece)
+            digest.update(piece)
+            left -= len(piece)
+    return digest.hexdigest()
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+    return hashlib.md5(data).hexdigest()
+
+
+def make_parent(path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+
+
+def generate(args):
+    out = os.path.abspath(args.out)
+    www = os.path.join(out, "www")
+    if os.path.isdir(www):
+        shutil.rmtree(www)
+    version_dir = "game/%s/%s/" % (args.game_id, args.version)
+    res_dir = os.path.join(www, "cdn", version_dir, "res")
+    rng = random.Random(args.seed)
+
+    entries = []
+
+    def add(dest, path, size, md5):
+        entries.append({
+            "dest": dest,
+            "md5": md5,
+            "size": size,
+            "sampleHash": sample_hash(path, size, md5, args.sample_block, float(args.sample_num)),
+        })
+
+    with open(args.hlx, "rb") as f:
+        program = f.read()
+    specials = [
+        ("HLX.exe", program),
+        ("Config/.settings", b"quality=high\nfullscreen=0\n"),
+        ("Data/Empty/placeholder.txt", b""),
+    ]
+    # The large files come first: the CDN trial measures each CDN on the next pending
+    # file, and a file too small to last through the trial says little about its speed.
+    for index, (dest, size) in enumerate(plan_files(args.files, args.total_bytes, rng)):
+        path = os.path.join(res_dir, dest)
+        make_parent(path)
+        add(dest, path, size, write_generated(path, size, args.seed * 1000003 + index))
+
+    for dest, data in specials:
+        path = os.path.join(res_dir, dest)
+        make_parent(path)
+        add(dest, path, len(data), write_bytes(path, data))
+
+    file_list = {
+        "resource": entries,
+        "sampleHashInfo": {"sampleNum": args.sample_num, "sampleBlockMaxSize": args.sample_block},
+    }
+    list_path = os.path.join(www, "cdn", version_dir, "files.json")
+    with open(list_path, "w", encoding="utf-8") as f:
+        json.dump(file_list, f, separators=(",", ":"))
+
+    meta = {
+        "gameId": args.game_id,
+        "appId": args.app_id,
+        "version": args.version,
+        "resources": version_dir + "files.json",
+        "resourcesBasePath": version_dir + "res/",
+        "fileCount": len(entries),
+        "totalBytes": sum(e["size"] for e in entries),
+    }
+    with open(os.path.join(out, META_NAME), "w", encoding="utf-8") as f:
+        json.dump(meta, f, indent=2)
+    # The server's workers may run as another user: everything must be readable.
+    for folder, _, names in os.walk(www):
+        os.chmod(folder, 0o755)
+        for name in names:
+            os.chmod(os.path.join(folder, name), 0o644)
+    if args.origin:
+        write_config(out, args.origin)
+    print("generated %d files, %d bytes, version %s, in %s"
+          % (meta["fileCount"], meta["totalBytes"], args.version, www))
+
+
+def write_config(out, origin):
+    with open(os.path.join(out, META_NAME), encoding="utf-8") as f:
+        meta = json.load(f)
+    origin = origin.rstrip("/")
+    config = {
+        "default": {
+            "resourcesBasePath": meta["resourcesBasePath"],
+            "version": meta["version"],
+            "changelog": {
+                "zh-Hans": "演示版本 %s" % meta["version"],
+                "zh-Hant": "演示版本 %s" % meta["version"],
+                "en": "Demo build %s" % meta["version"],
+            },
+            "resources": meta["resources"],
+            # The first address is throttled by the server: the CDN trial picks the second.
+            "cdnList": [
+                {"url": origin + "/cdn-slow/", "P": 1, "K1": 1, "K2": 1},
+                {"url": origin + "/cdn-fast/", "P": 1, "K1": 1, "K2": 1},
+            ],
+            "sampleHashSwitch": 1,
+            "resourcesExcludePath": [],
+            "resourcesExcludePathNeedUpdate": [],
+        },
+        "hashCacheCheckAccSwitch": 1,
+    }
+    path = config_path(os.path.join(out, "www"), meta["gameId"], meta["appId"])
+    make_parent(path)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(config, f, ensure_ascii=False, separators=(",", ":"))
+    os.chmod(path, 0o644)
+    for folder in (os.path.dirname(path), os.path.join(out, "www", "pcstarter")):
+        os.chmod(folder, 0o755)
+    print("configuration: %s%s" % (origin, "/pcstarter/prod/game/%s/%s/index.json" % (meta["gameId"], meta["appId"])))
+
+
+def config(args):
+    write_config(os.path.abspath(args.out), args.origin)
+
+
+def parse_size(text):
+    """Bytes from "2097152", "300M", "1G", "1GiB" and the like."""
+    match = re.fullmatch(r"\s*(\d+(?:\.\d+)?)\s*([kmg]?)(?:i?b)?\s*", text.lower())
+    if not match:
+        raise argparse.ArgumentTypeError("not a size: %s" % text)
+    units = {"": 1, "k": 1 << 10, "m": 1 << 20, "g": 1 << 30}
+    return int(float(match.group(1)) * units[match.group(2)])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True)
+
+    gen = commands.add_parser("generate", help="write a sample game")
+    gen.add_argument("--out", required=True)
+    gen.add_argument("--hlx", required=True, help="the demo game program to ship as HLX.exe")
+    gen.add_argument("--files", type=int, default=200, help="number of files (default 200)")
+    gen.add_argument("--total-bytes", type=parse_size, default=1 << 30,
+                     help="total size, e.g. 1G, 300M, 2097152 (default 1G)")
+    gen.add_argument("--version", default="1.0.0")
+    gen.add_argument("--seed", type=int, default=1)
+    gen.add_argument("--game-id", default=GAME_ID)
+    gen.add_argument("--app-id", default=APP_ID)
+    gen.add_argument("--sample-num", type=int, default=10)
+    gen.add_argument("--sample-block", type=int, default=1 << 20)
+    gen.add_argument("--origin", default="", help="also write the configuration for this address")
+    gen.set_defaults(run=generate)
+
+    cfg = commands.add_parser("config", help="write the configuration for a server address")
+    cfg.add_argument("--out", required=True)
+    cfg.add_argument("--origin", required=True, help="e.g. http://127.0.0.1:8480")
+    cfg.set_defaults(run=config)
+
+    args = parser.parse_args()
+    args.run(args)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
