@@ -7,3 +7,6 @@ if [ -f "$here/download.sh" ]; then
     bash "$here/download.sh"
 fi
 bash "$here/scan.sh"
+if [ -f "$here/install.sh" ]; then
+    bash "$here/install.sh"
+fi

@@ -17,12 +17,15 @@
 #include "Report/VYTrackReportThread.h"
 #include "Report/VYEventReport.h"
 #include "System/VYAppInfo.h"
+#include "System/VYSystem.h"
 #include "Thread/VYCDNHelperTHread.h"
 #include "Thread/VYGameFileDownloadThread.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 #include "Widget/VYUIManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -80,6 +83,7 @@ VYGameDownManager::VYGameDownManager()
 
 void VYGameDownManager::startDownload(bool bContinueDownload)
 {
+    ensureDownloadCacheFolder();
     restartInfoTimer();
     VYUIManager::instance()->setGameStatus(VYGameDownloading);
     bool wasDownloading = false;
@@ -107,6 +111,18 @@ void VYGameDownManager::startDownload(bool bContinueDownload)
     sendStartDownloadEvent(bContinueDownload, checkFrom);
     VY_LOG_I("start to download GameFiles:%s,gameStatus:%d,bContinueDownload:%d", qUtf8Printable(baseUrl), checkFrom,
              int(bContinueDownload));
+}
+
+// A move removes the download cache folder, and the folder is created only when it is
+// first named: a later download of the same run (repair, update) needs it again, or no
+// file could be placed in it.
+void VYGameDownManager::ensureDownloadCacheFolder()
+{
+    const QString cacheDir = VYSystem::instance()->getGameDirectoryPath();
+    if (cacheDir.isEmpty() || QFileInfo(cacheDir).isDir())
+        return;
+    const bool made = QDir().mkpath(cacheDir);
+    VY_LOG_I("make game cache dir:%s, result:%d", qUtf8Printable(cacheDir), made ? 1 : 0);
 }
 
 void VYGameDownManager::restartInfoTimer()

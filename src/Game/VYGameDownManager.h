@@ -75,6 +75,7 @@ private:
     VYCDNHelperTHread *newCdnTrialThread();
     void startCdnTrialThread(VYCDNHelperTHread *thread);
 
+    void ensureDownloadCacheFolder();
     void restartInfoTimer();
     void sendStartDownloadEvent(bool bContinueDownload, int checkFrom);
     void storeInstallDirectory();
