@@ -6,6 +6,7 @@
 # VY_BENCH_DATA_DIR (where the temporary folder is made, default $TMPDIR or /tmp),
 # VY_BENCH_ROUNDS (downloads by each, best taken, default 3).
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VY_BENCH_BUILD_DIR:-$root/build-bench}
@@ -71,30 +72,9 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# Runs a command with its peak resident memory in $work/peak_kib: from /usr/bin/time -v
-# when there is one, else from the last VmHWM read in /proc while it ran.
-run_measured() {
-    if [ -x /usr/bin/time ]; then
-        /usr/bin/time -v -o "$work/time.txt" "$@"
-        awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt" >"$work/peak_kib"
-        return
-    fi
-    "$@" &
-    local pid=$! peak=0 hwm
-    while kill -0 "$pid" 2>/dev/null; do
-        hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-        [ -n "$hwm" ] && peak=$hwm
-        sleep 0.05
-    done
-    wait "$pid"
-    echo "$peak" >"$work/peak_kib"
-}
 
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-max() { awk "BEGIN { print ($1 > $2) ? $1 : $2 }"; }
 mib=$((size / 1024 / 1024))
 
-less_than() { awk "BEGIN { exit !($1 < $2) }"; }
 field() { awk -v key="$1" '{ for (i = 1; i <= NF; ++i) if (index($i, key "=") == 1) print substr($i, length(key) + 2) }'; }
 
 best_curl=""

@@ -13,6 +13,7 @@
 # VY_BENCH_DATA_DIR (where the temporary folder is made, default $TMPDIR or /tmp),
 # VY_BENCH_ROUNDS (installs by each, best taken, default 3).
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VY_BENCH_BUILD_DIR:-$root/build-bench}
@@ -73,30 +74,8 @@ files=$(find "$res" -type f | wc -l)
 bytes=$(find "$res" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f\n", s }')
 find "$res" -type f -print0 | xargs -0 cat >/dev/null
 
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-less_than() { awk "BEGIN { exit !($1 < $2) }"; }
-max() { awk "BEGIN { print ($1 > $2) ? $1 : $2 }"; }
 field() { awk -v key="$1" '$1 == key { print $2 }' "$2"; }
 
-# Runs a command with its peak resident memory in $work/peak_kib: from /usr/bin/time -v
-# when there is one, else from the last VmHWM read in /proc while it ran.
-run_measured() {
-    if [ -x /usr/bin/time ]; then
-        /usr/bin/time -v -o "$work/time.txt" "$@"
-        awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt" >"$work/peak_kib"
-        return
-    fi
-    "$@" &
-    local pid=$! peak=0 hwm
-    while kill -0 "$pid" 2>/dev/null; do
-        hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-        [ -n "$hwm" ] && peak=$hwm
-        sleep 0.05
-    done
-    wait "$pid"
-    echo "$peak" >"$work/peak_kib"
-}
 
 fresh() {
     rm -rf "$work/ours" "$work/aria"

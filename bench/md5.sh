@@ -5,6 +5,7 @@
 # VY_BENCH_DATA_DIR (where the 1 GiB file is made, default a temporary folder),
 # VY_BENCH_ROUNDS (runs of each, best taken, default 5).
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VY_BENCH_BUILD_DIR:-$root/build-bench}
@@ -25,9 +26,6 @@ head -c "$size" /dev/urandom >"$file"
 cat "$file" >/dev/null
 cat "$file" >/dev/null
 
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-less_than() { awk "BEGIN { exit !($1 < $2) }"; }
 
 best_ours=""
 best_theirs=""

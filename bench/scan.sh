@@ -9,6 +9,7 @@
 # VY_BENCH_ROUNDS (runs of each, best taken, default 3), VY_BENCH_SAMPLE_NUM (default 10)
 # and VY_BENCH_SAMPLE_BLOCK (sampleBlockMaxSize, default 4096).
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VY_BENCH_BUILD_DIR:-$root/build-bench}
@@ -58,9 +59,6 @@ PY
 find "$tree" -type f -print0 | xargs -0 cat >/dev/null
 find "$tree" -type f -print0 | xargs -0 cat >/dev/null
 
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-less_than() { awk "BEGIN { exit !($1 < $2) }"; }
 field() { awk -v key="$1" '$1 == key { print $2 }' <<<"$2"; }
 
 reference() {
