@@ -2,6 +2,7 @@
 
 #include "Common/VYEncryptUtil.h"
 #include "Common/VYSingleton.h"
+#include "File/VYFileUtil.h"
 #include "Platform/VYPlatformClock.h"
 #include "System/VYAppInfo.h"
 
@@ -54,11 +55,6 @@ const char *shortFunctionName(const char *function)
     return name ? name : function;
 }
 
-bool ensureFolder(const QString &path)
-{
-    QDir dir(path);
-    return dir.exists() || dir.mkdir(path);
-}
 }
 
 VYLog::VYLog() = default;
@@ -259,7 +255,7 @@ QString VYLog::calculateLogFileName()
     const QDateTime now = VYPlatformClock::currentDateTime();
     const QString logFolder = cachePath + QStringLiteral("/log");
     const QString dayFolder = logFolder + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd"));
-    if (!ensureFolder(logFolder) || !ensureFolder(dayFolder)) {
+    if (!VYFileUtil::ensureFolder(logFolder) || !VYFileUtil::ensureFolder(dayFolder)) {
         VY_LOG_E("error of path");
         return QString();
     }

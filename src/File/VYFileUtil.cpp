@@ -64,6 +64,12 @@ bool VYFileUtil::makeRelativePath(const QString &base, const QString &relativePa
     return result;
 }
 
+bool VYFileUtil::ensureFolder(const QString &path)
+{
+    QDir dir(path);
+    return dir.exists() || dir.mkdir(path) || QFileInfo(path).isDir();
+}
+
 void VYFileUtil::removeDirTree(const QString &folder)
 {
     if (folder.isEmpty())

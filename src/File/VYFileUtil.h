@@ -10,6 +10,9 @@ public:
     static void formatSize(qint64 size, QString &out);
     // Creates every folder of relativePath (its last piece is a file name) below base.
     static bool makeRelativePath(const QString &base, const QString &relativePath);
+    // Makes one folder level; true when the folder exists afterwards (also when another
+    // thread or process made it meanwhile).
+    static bool ensureFolder(const QString &path);
     // Removes the folder with everything in it; failures are ignored.
     static void removeDirTree(const QString &folder);
 

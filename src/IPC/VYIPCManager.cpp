@@ -4,6 +4,7 @@
 #include "Common/VYLog.h"
 #include "Common/VYSingleton.h"
 #include "IPC/VYIPCMessageType.h"
+#include "Platform/VYPlatformProcess.h"
 #include "Platform/VYPlatformProcessList.h"
 #include "Platform/VYShmq.h"
 #include "System/VYAppInfo.h"
@@ -143,14 +144,8 @@ bool VYIPCManager::startupExternalProcess()
     const QString path = VYSystem::instance()->getExternalProcessPath();
     if (path.isEmpty())
         return false;
-    // Detached, it outlives the launcher; it must not hold the launcher's streams.
-    QProcess process;
-    process.setProgram(path);
-    process.setArguments(QStringList{argument});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    const bool started = process.startDetached();
+    // Detached, it outlives the launcher; it does not hold the launcher's streams.
+    const bool started = VYPlatformProcess::startDetached(path, QStringList{argument});
     if (!started)
         VY_LOG_E("start external fail %s", qUtf8Printable(path));
     return started;

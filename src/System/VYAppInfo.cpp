@@ -48,11 +48,6 @@ bool isPlainName(const QString &name)
     return true;
 }
 
-bool ensureFolder(const QString &path)
-{
-    QDir dir(path);
-    return dir.exists() || dir.mkdir(path);
-}
 }
 
 VYAppInfo *VYAppInfo::instance()
@@ -250,7 +245,7 @@ QString VYAppInfo::getCachePathWithGameIdAppId()
     const QString gameFolder = base + QLatin1Char('/') + m_gameId;
     const QString appFolder = gameFolder + QStringLiteral("/C") + QString::number(m_appId);
     for (const QString &folder : {gameFolder, appFolder}) {
-        if (!ensureFolder(folder)) {
+        if (!VYFileUtil::ensureFolder(folder)) {
             VY_LOG_I("fail to mkdir %s", qUtf8Printable(folder));
             return QString();
         }

@@ -5,6 +5,7 @@
 #include "File/VYFileUtil.h"
 #include "Platform/VYPlatformAutostart.h"
 #include "Platform/VYPlatformPaths.h"
+#include "Platform/VYPlatformProcess.h"
 #include "Platform/VYSingleInstance.h"
 #include "Report/VYEventReport.h"
 #include "Report/VYTrackData.h"
@@ -143,7 +144,7 @@ void VYLauncherSetting::restartAfterInstall(const QString &installerPath)
     } else {
         VYTrackReportThread::instance()->pushReportTrackData(
             new VYTrackData(VYTrackEventId::StarterUpdateReopen, QStringLiteral("starter_update_reopen")));
-        QProcess::startDetached(installerPath, {QStringLiteral("install")});
+        VYPlatformProcess::startDetached(installerPath, {QStringLiteral("install")});
     }
     QCoreApplication::exit(0);
 }

@@ -2,6 +2,7 @@
 
 #include "Common/VYLog.h"
 #include "Common/VYSingleton.h"
+#include "File/VYFileUtil.h"
 #include "Game/VYGameFileManager.h"
 #include "Platform/VYPlatformPaths.h"
 #include "System/VYAppInfo.h"
@@ -9,11 +10,6 @@
 #include <QDir>
 
 namespace {
-bool ensureFolder(const QString &path)
-{
-    QDir dir(path);
-    return dir.exists() || dir.mkdir(path);
-}
 
 bool ensureFolderTree(const QString &path)
 {
@@ -63,7 +59,7 @@ QString VYSystem::getCacheDirectoryPath()
     if (applicationDir.isEmpty())
         return QString();
     const QString path = applicationDir + QStringLiteral("/vy_game_cache");
-    if (!ensureFolder(path))
+    if (!VYFileUtil::ensureFolder(path))
         return QString();
     store(m_cacheDirectoryPath, path);
     return path;
@@ -103,18 +99,18 @@ QString VYSystem::getImageDirectoryPathFor(const QString &gameId, int appId)
         return QString();
     if (!gameId.isEmpty()) {
         path += QLatin1Char('/') + gameId;
-        if (!ensureFolder(path)) {
+        if (!VYFileUtil::ensureFolder(path)) {
             VY_LOG_E("error of path");
             return QString();
         }
     }
     path += QStringLiteral("/C") + QString::number(appId);
-    if (!ensureFolder(path)) {
+    if (!VYFileUtil::ensureFolder(path)) {
         VY_LOG_E("error of path");
         return QString();
     }
     path += QStringLiteral("/images");
-    if (ensureFolder(path))
+    if (VYFileUtil::ensureFolder(path))
         store(m_imageDirectoryPath, path);
     else
         VY_LOG_E("error of path");
@@ -137,7 +133,7 @@ QString VYSystem::getGameDirectoryPath()
     QString path;
     if (slash < 0) {
         path = applicationDir + QLatin1Char('/') + name;
-        if (!ensureFolder(path))
+        if (!VYFileUtil::ensureFolder(path))
             return QString();
     } else {
         path = installDir.left(slash) + QLatin1Char('/') + name;
