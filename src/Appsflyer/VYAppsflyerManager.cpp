@@ -5,8 +5,7 @@
 #include "Common/VYSingleton.h"
 #include "Platform/VYPlatformClock.h"
 #include "Platform/VYPlatformPaths.h"
-#include "System/VYDeploySettings.h"
-#include "System/VYSystem.h"
+#include "System/VYAppInfo.h"
 #include "Thread/VYRequestThread.h"
 
 #include <QCoreApplication>
@@ -54,7 +53,7 @@ void VYAppsflyerManager::init()
     QMutexLocker locker(&m_mutex);
     if (m_initialised)
         return;
-    const VYDeploySettings settings = VYDeploySettings::load(VYSystem::instance()->getApplicationDirPath());
+    const VYDeploySettings &settings = VYAppInfo::instance()->deploySettings();
     m_appId = settings.appsflyerAppId;
     m_devKey = settings.appsflyerDevKey.toLatin1();
     m_installUrl = QString::fromLatin1(kInstallFormat).arg(settings.appsflyerBaseUrl, m_appId);

@@ -48,6 +48,8 @@ public:
     QString getShushuAppId() const { return m_shushuAppId; }
     QString getReportKey() const { return m_reportKey; }
     QString getCrashSightAppKey() const { return m_settings.crashSightAppKey; }
+    // The deployment's addresses and keys, read once at construction.
+    const VYDeploySettings &deploySettings() const { return m_settings; }
 
     // Removes every file below folder; the folders themselves stay.
     static void clearCachedImages(const QString &folder);
