@@ -17,7 +17,7 @@ sheet_bg='#1A1F26'
 label_args=(-font DejaVu-Sans -pointsize 12 -fill '#E8ECF0' -background "$sheet_bg")
 
 # One picture over a checker board (dark, or light for the pictures meant for the light
-# cards), scaled, at least 196 px wide, labelled with its file name and size.
+# cards), scaled, at least 196 px wide and as high as its section's tallest, labelled with its file name and size.
 tile() {
     local picture=$1 scale=$2 name=$3
     local size width height
@@ -27,7 +27,8 @@ tile() {
     convert -size "$size" tile:pattern:checkerboard -fill "$checker" -colorize 88% \
         "$art/$picture" -composite -filter Lanczos -resize "$scale" \
         -bordercolor '#39424D' -border 1 -background "$sheet_bg" -gravity center \
-        -extent "$(( width > 196 ? width : 196 ))x$height" "$work/$name.png"
+        -extent "$(( width > 196 ? width : 196 ))x$(( height > tile_height ? height : tile_height ))" \
+        "$work/$name.png"
     labels+=(-label "$(basename "$picture") $size" "$work/$name.png")
 }
 
@@ -36,6 +37,12 @@ section() {
     local title=$1 scale=$2 columns=$3
     checker=$4
     shift 4
+    # Tiles of one height, so that montage keeps every row's labels.
+    tile_height=0
+    for picture in "$@"; do
+        local height=$(( $(identify -format '%h' "$art/$picture") * ${scale%\%} / 100 + 2 ))
+        tile_height=$(( height > tile_height ? height : tile_height ))
+    done
     labels=()
     for picture in "$@"; do
         tile "$picture" "$scale" "$(echo "$picture" | tr '/.' '__')"
@@ -93,8 +100,11 @@ dark='#20262E'
 light='#E9ECEF'
 section "Cards (half size)" 50% 3 "$dark" backgroud/setting.png backgroud/placard.png backgroud/error.png \
     backgroud/notify_bg.png backgroud/news_bg.png backgroud/top_bar_bg.png
-section "Top bar buttons: normal, hover, pressed (x2)" 200% 12 "$dark" button/btn_*_28_*.png
-section "Round buttons (x2)" 200% 10 "$dark" button/btn_*_40_*.png
+section "Top bar buttons: normal, hover, pressed (x2)" 200% 6 "$dark" button/btn_repair_28_{normal,hover,press}.png \
+    button/btn_setting_28_{normal,hover,press}.png button/btn_mini_28_{nor,hover,press}.png \
+    button/btn_close_28_{nor,hover,press}.png
+section "Round buttons: normal, hover, pressed, disabled (x2)" 200% 8 "$dark" button/btn_start_40_{nor,hover,press}.png \
+    button/btn_stop_40_{nor,hover,press}.png button/btn_cancel_40_{nor,hover,press,disable}.png
 section "Caption buttons" 100% 4 "$dark" button/startup_*.png button/installBlueBg.png button/disableBg.png \
     button/alert_btn_*.png button/error_bg.png setting/cancel.png setting/confirm.png
 section "Marks on dark pictures (x2)" 200% 8 "$dark" button/btn_close_28_nor.png button/open_folder.png \
