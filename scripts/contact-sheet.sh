@@ -67,6 +67,7 @@ convert "$art/backgroud/home.png" "$art/backgroud/top_bar_bg.png" -geometry +0+0
     "$art/button/btn_setting_28_normal.png" -geometry +1151+15 -composite \
     "$art/button/btn_mini_28_nor.png" -geometry +1199+15 -composite \
     "$art/button/btn_close_28_hover.png" -geometry +1247+15 -composite \
+    -font DejaVu-Sans-Bold -fill white -pointsize 24 -annotate +970+690 'Enter' \
     -resize 50% "$work/window.png"
 montage "${label_args[@]}" -label "main window mock-up (half size)" "$work/window.png" -geometry '+14+10' "$work/section_0.png"
 
