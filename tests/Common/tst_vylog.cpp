@@ -176,23 +176,28 @@ private slots:
 
     void fullFilesRollOverAndTheLastIsReused()
     {
-        // With the tick standing still the writer works the name out only when a batch
-        // has left the file at 10 MiB or more.
-        VYPlatformClock::setFakeTick(VYPlatformClock::tickCount());
-        QTest::qWait(5 * VYLog::s_loopIntervalMs);
         {
-            QFile file(hourFile());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.resize(VYLog::kMaxFileBytes - 10));
+            // With the tick standing still the writer works the name out only when a batch
+            // has left the file at 10 MiB or more.
+            VYPlatformClock::setFakeTick(VYPlatformClock::tickCount());
+            struct TickBack
+            {
+                ~TickBack() { VYPlatformClock::clearFakeTick(); }
+            } tickBack;
+            QTest::qWait(5 * VYLog::s_loopIntervalMs);
+            {
+                QFile file(hourFile());
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.resize(VYLog::kMaxFileBytes - 10));
+            }
+            VY_LOG_I("fills the first file");
+            QVERIFY(VYLog::instance()->flush());
+            QVERIFY(fileHasLine(hourFile(), "] fills the first file"));
+            QTRY_COMPARE(VYLog::instance()->currentFileName(), hourFile(QStringLiteral("_1")));
+            VY_LOG_I("to the second file");
+            QVERIFY(VYLog::instance()->flush());
+            QVERIFY(fileHasLine(hourFile(QStringLiteral("_1")), "] to the second file"));
         }
-        VY_LOG_I("fills the first file");
-        QVERIFY(VYLog::instance()->flush());
-        QVERIFY(fileHasLine(hourFile(), "] fills the first file"));
-        QTRY_COMPARE(VYLog::instance()->currentFileName(), hourFile(QStringLiteral("_1")));
-        VY_LOG_I("to the second file");
-        QVERIFY(VYLog::instance()->flush());
-        QVERIFY(fileHasLine(hourFile(QStringLiteral("_1")), "] to the second file"));
-        VYPlatformClock::clearFakeTick();
 
         for (const char *suffix : {"_1", "_2", "_3"})
             makeFull(hourFile(QLatin1String(suffix)));

@@ -302,6 +302,7 @@ private slots:
 
         VYGameListDiffManager::instance()->clearIgnoreDiffList();
         g_hashed.clear();
+        g_hashedUnderLock = false;
         QCOMPARE(data->isIgnoreDirDiffNeedDownload(dest, local.size(), m_installDir, bFound, bCachedNeedDownload,
                                                    sampleSwitch),
                  result);

@@ -88,8 +88,9 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(replies += drainQueue(starterQueue).size(), heartbeats, 3000);
 
-        // No heartbeat for longer than the launcher's reply time-out, its records still go out.
-        QTest::qWait(4000);
+        // No heartbeat for longer than a companion that ended 30 s after the last
+        // heartbeat would have stayed: the launcher lives, so its records still go out.
+        QTest::qWait(31000);
         QCOMPARE(process.state(), QProcess::Running);
         const QByteArray record("{\n    \"event_id\": 10006,\n    \"msg\": \"caf\xc3\xa9\"\n}\n");
         QCOMPARE(sendMessage(externalQueue, 4242, "not for posting"), int(VYShmqOk));
