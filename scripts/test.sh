@@ -28,18 +28,23 @@ if [ ! -d "$home" ]; then
     chown "$user": "$home"
 fi
 
-# The user must read the whole source tree; a clone it cannot read (a private parent
-# folder, a strict umask) is tested from a copy the user owns.
+# The user must reach and read the whole source tree by its full path; a clone it
+# cannot read (below a private folder, a strict umask) is tested from a copy it owns.
 source_dir=$PWD
-unreadable=$(runuser -u "$user" -- find . -path "./$build" -prune -o \( ! -readable -o -type d ! -executable \) -print -quit 2>&1 || echo .)
+unreadable=$(runuser -u "$user" -- find "$source_dir" -path "$source_dir/$build" -prune -o \
+             \( ! -readable -o -type d ! -executable \) -print -quit 2>&1 || echo "$source_dir")
 if [ -n "$unreadable" ]; then
     source_dir=$(mktemp -d /tmp/vy-test-source.XXXXXX)
     tar --exclude="./$build" --exclude=./.git -cf - . | tar -xf - -C "$source_dir"
     chown -R "$user": "$source_dir"
     echo "test.sh: $user cannot read this tree ($unreadable); testing a copy in $source_dir"
 fi
-mkdir -p "$source_dir/$build"
-chown -R "$user": "$source_dir/$build"
+case $build in
+    /*) build_path=$build ;;
+    *) build_path=$source_dir/$build ;;
+esac
+mkdir -p "$build_path"
+chown -R "$user": "$build_path"
 
 echo "test.sh: building and testing as $user"
 cd "$source_dir"

@@ -19,6 +19,10 @@
 using namespace vyipctest;
 
 namespace {
+constexpr quint32 kReplyTimeoutMs = 8000;
+}
+
+namespace {
 QByteArray trackingRecord(int eventId, int textRepeats)
 {
     QJsonObject record;
@@ -40,6 +44,10 @@ private slots:
         m_roots = std::make_unique<VYTestRoots>();
         QVERIFY(m_roots->isValid());
         m_capture = std::make_unique<VYLogCapture>();
+        // The 3 s limit itself is measured on a frozen clock (tst_vyipcrestart); here
+        // the real companion, built with the sanitizers, may start slowly on a busy
+        // machine, so it gets a wider limit that the test still waits through.
+        VYIPCManager::s_replyTimeoutMs = kReplyTimeoutMs;
         QVERIFY(m_receiver.isListening());
         m_receiver.addFile(QStringLiteral("/track"), QByteArray());
         QVERIFY(writeReportSettings(m_roots->applicationDir(), m_receiver.url(QStringLiteral("/track"))));
@@ -133,7 +141,7 @@ private slots:
 
     void answeringCompanionIsNeverRestarted()
     {
-        QTest::qWait(4500);
+        QTest::qWait(int(kReplyTimeoutMs) + 2000);
         for (const VYLogCapture::Line &line : m_capture->lines())
             QVERIFY2(!line.text.contains("restart ExternalProcess"), line.text.constData());
         QCOMPARE(VYPlatformProcessList::pidsOfExecutable(ownCompanion()), QVector<qint64>{m_companionPid});
