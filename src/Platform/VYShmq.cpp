@@ -286,9 +286,9 @@ bool hasSanePositions(const SharedHeader *header)
     return header->tail >= header->head && header->tail - header->head <= kRingBytes;
 }
 
-// A peer that rewrote the header (or a holder that died) leaves a queue whose messages
-// cannot be trusted: they are dropped and the header is set right again. Messages are
-// committed by the single store of the tail, so a dead holder alone never gets here.
+// A peer that rewrote the header leaves a queue whose messages cannot be trusted: they
+// are dropped and the header is set right again. A holder that died mid-call does not
+// get here: messages are committed by the single store of the tail.
 bool dropIfDamaged(SharedHeader *header)
 {
     if (hasExpectedLayout(header) && hasSanePositions(header))

@@ -45,7 +45,8 @@ bool processAlive(qint64 pid)
 {
     if (pid <= 0)
         return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    // A process we may not signal belongs to another user: not a launcher of ours.
+    return ::kill(pid_t(pid), 0) == 0;
 }
 
 qint64 readPid(QSharedMemory &segment)
