@@ -47,6 +47,17 @@ const char *shortFileName(const char *path)
     return path;
 }
 
+// Raw bytes that are not UTF-8 (a damaged file's text) become replacement characters:
+// bytes such as 0xFF would otherwise scramble to a line feed and split the line.
+QByteArray asUtf8(const QByteArray &text)
+{
+    for (const char c : text) {
+        if (uchar(c) >= 0x80)
+            return QString::fromUtf8(text).toUtf8();
+    }
+    return text;
+}
+
 const char *shortFunctionName(const char *function)
 {
     if (!function)
@@ -105,8 +116,9 @@ void VYLog::write(int level, const char *file, int line, const char *function, c
                                      letter, shortFileName(file), line, shortFunctionName(function), message);
     if (length < 0)
         return;
-    const int kept = length < kMaxLineBytes + 1 ? length : kMaxLineBytes;
-    QByteArray record(text, kept);
+    QByteArray record = asUtf8(QByteArray(text, qMin(length, int(sizeof text) - 1)));
+    if (record.size() > kMaxLineBytes)
+        record.truncate(kMaxLineBytes);
     if (LineSink sink = g_lineSink.load(std::memory_order_acquire))
         sink(level, record);
     record.append('\n');
@@ -286,7 +298,8 @@ void VYLog::deleteExpiredDayFolders()
     if (cachePath.isEmpty())
         return;
     QDir logFolder(cachePath + QStringLiteral("/log"));
-    if (!logFolder.exists())
+    // A link is never followed: what it points at is not ours to expire.
+    if (!logFolder.exists() || QFileInfo(logFolder.path()).isSymLink())
         return;
     QSet<QString> keptDays;
     const QDate today = VYPlatformClock::currentDateTime().date();
@@ -295,6 +308,6 @@ void VYLog::deleteExpiredDayFolders()
     const QStringList folders = logFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &folder : folders) {
         if (!keptDays.contains(folder))
-            QDir(logFolder.filePath(folder)).removeRecursively();
+            VYFileUtil::removeDirTree(logFolder.filePath(folder));
     }
 }

@@ -50,8 +50,12 @@ bool VYFileUtil::makeRelativePath(const QString &base, const QString &relativePa
         for (int i = 0; i + 1 < pieces.size(); ++i) {
             folder += QLatin1Char('/') + pieces.at(i);
             QDir dir(folder);
-            // Another thread may have made this level meanwhile: go on below it.
-            if (!dir.exists() && !dir.mkdir(folder) && !QFileInfo(folder).isDir()) {
+            if (dir.exists())
+                continue;
+            if (auto hook = s_levelMissingHookForTest.load())
+                hook(folder);
+            // Another thread or process may have made this level meanwhile: go on below it.
+            if (!dir.mkdir(folder) && !QFileInfo(folder).isDir()) {
                 result = false;
                 break;
             }

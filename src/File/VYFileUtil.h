@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 
 class VYFileUtil
 {
@@ -38,4 +39,8 @@ public:
     // Deletes a file through Qt, then through the operating system's own call,
     // logging the outcome of that second try. True when the file is gone.
     static bool deleteFile(const QString &path);
+
+    // Test seam: makeRelativePath calls it with a level it found missing, just before
+    // making it, so another creator can be let in at exactly that moment.
+    static inline std::atomic<void (*)(const QString &folder)> s_levelMissingHookForTest{nullptr};
 };

@@ -123,6 +123,8 @@ QString VYIPCManager::buildStartArgument(const QString &appId, const QString &ad
                                          const QString &reportKey) const
 {
     QJsonObject argument;
+    // The companion stays while this process lives, also once the heartbeats stop.
+    argument.insert(QStringLiteral("launcher_pid"), QString::number(QCoreApplication::applicationPid()));
     argument.insert(QStringLiteral("report_id"), appId);
     argument.insert(QStringLiteral("report_key"), reportKey);
     argument.insert(QStringLiteral("report_url"), address);
@@ -144,6 +146,8 @@ bool VYIPCManager::startupExternalProcess()
     const QString path = VYSystem::instance()->getExternalProcessPath();
     if (path.isEmpty())
         return false;
+    // A new companion gets the whole reply time-out for its first answer.
+    m_lastReplyTick.store(VYCommonUtil::tickCount());
     // Detached, it outlives the launcher; it does not hold the launcher's streams.
     const bool started = VYPlatformProcess::startDetached(path, QStringList{argument});
     if (!started)
@@ -173,8 +177,12 @@ void VYIPCManager::killExternalProcess()
         // Whole paths, case kept: on this file system two folders may differ by case only.
         if (entry.executablePath != wantedPath)
             continue;
-        VYPlatformProcessList::terminate(entry.pid, errorCode);
-        VY_LOG_I("need to kill process :%s", qUtf8Printable(entry.executablePath));
+        if (auto hook = s_beforeKillForTest.load())
+            hook(entry.pid);
+        if (VYPlatformProcessList::terminate(entry.pid, errorCode))
+            VY_LOG_I("need to kill process :%s", qUtf8Printable(entry.executablePath));
+        else
+            VY_LOG_I("fail to kill process :%s, code:%d", qUtf8Printable(entry.executablePath), errorCode);
     }
 }
 
@@ -223,8 +231,11 @@ void VYIPCManager::readLoop()
 {
     QByteArray buffer(VYShmq::kReceiveBufferBytes, '\0');
     while (!m_stop.load()) {
-        if (receiveSHMQMsg(buffer.data(), kReceiveWaitArgument) == VYShmqOk)
+        const int result = receiveSHMQMsg(buffer.data(), kReceiveWaitArgument);
+        if (result == VYShmqOk)
             onMessageReceived(buffer.constData());
+        else if (result == VYShmqCorrupt)
+            VY_LOG_E("VY_SHMQ_Receive error : %d", result);
         QThread::msleep(kReadIntervalMs);
     }
     QThread::currentThread()->quit();

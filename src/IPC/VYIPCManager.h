@@ -9,7 +9,8 @@
 // Starts, feeds and watches the companion report process "VYInstallExternal.exe".
 // Records and heartbeats go to the companion's queue from the link's own thread;
 // a plain reader thread polls the companion's replies. Without a reply for more than
-// s_replyTimeoutMs the companion is killed and started again, at most three times.
+// s_replyTimeoutMs since the last reply or the last start, the companion is killed and
+// started again, at most three times. The companion ends when this process ends.
 class VYIPCManager : public QThread
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     static inline int s_heartbeatIntervalMs = 500;
     static inline int s_watchdogIntervalMs = 1000;
     static inline quint32 s_replyTimeoutMs = 3000;
+    // Test seam: called with each leftover's pid just before it is ended.
+    static inline std::atomic<void (*)(qint64 pid)> s_beforeKillForTest{nullptr};
 
     static VYIPCManager *instance();
     ~VYIPCManager() override;

@@ -21,4 +21,7 @@ public:
     static void clearFakeTick();
     static void setFakeDateTime(const QDateTime &now);
     static void clearFakeDateTime();
+    // A settable 64-bit uptime (the tick is not affected).
+    static void setFakeUptime(quint64 ms);
+    static void clearFakeUptime();
 };

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QBasicMutex g_overrideMutex;
@@ -21,6 +26,15 @@ void setOverride(QString *&slot, const QString &path)
     QMutexLocker locker(&g_overrideMutex);
     delete slot;
     slot = path.isEmpty() ? nullptr : new QString(QDir::fromNativeSeparators(path));
+}
+
+// A real folder (not a link) that belongs to this user and that nobody else may use.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
 QString xdgFolder(const char *variable, const QString &fallbackBelowHome)
@@ -77,4 +91,16 @@ void VYPlatformPaths::setRoamingAppDataOverride(const QString &path)
 void VYPlatformPaths::setConfigHomeOverride(const QString &path)
 {
     setOverride(g_configHome, path);
+}
+
+QString VYPlatformPaths::userRuntimePath()
+{
+    const QString fromEnvironment = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(fromEnvironment) && isPrivateFolder(QDir::cleanPath(fromEnvironment)))
+        return QDir::cleanPath(fromEnvironment);
+    const QString own = QDir::tempPath() + QStringLiteral("/vy-runtime-") + QString::number(::geteuid());
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    // A name someone else made first (or a link) is never used.
+    return isPrivateFolder(own) ? own : QString();
 }

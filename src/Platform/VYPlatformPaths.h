@@ -15,6 +15,10 @@ public:
     static QString roamingAppDataPath();
     // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
     static QString configHomePath();
+    // A folder only this user can reach, for sockets and other per-user names:
+    // $XDG_RUNTIME_DIR when it is ours and closed to others, else a 0700 folder of our
+    // own below the temporary folder. Empty when neither can be had.
+    static QString userRuntimePath();
 
     static void setApplicationDirOverride(const QString &path);
     static void setRoamingAppDataOverride(const QString &path);

@@ -1,5 +1,7 @@
 #include "Platform/VYShmq.h"
 
+#include "Platform/VYShmqLayout.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -20,8 +22,9 @@ namespace {
 const char kShmDir[] = "/dev/shm/";
 const char kSegmentPrefix[] = "vyshmq.";
 const char kNewSegmentPrefix[] = "vyshmq-new.";
-constexpr quint32 kMagic = 0x56595351;   // "VYSQ"
-constexpr quint32 kLayoutVersion = 1;
+using VYShmqLayout::kMagic;
+using VYShmqLayout::kLayoutVersion;
+constexpr quint64 kRingBytes = quint64(VYShmq::kRingBytes);
 constexpr int kMaxFileNameBytes = 255;
 constexpr int kAttachAttempts = 5;
 
@@ -35,20 +38,9 @@ struct RecordHeader
 constexpr quint32 kRecordCheck = 0x5a3c96e1;
 constexpr quint64 kRecordHeaderBytes = sizeof(RecordHeader);
 
-struct SharedHeader
-{
-    quint32 magic;
-    quint32 version;
-    quint32 ringBytes;
-    quint32 reserved;
-    pthread_mutex_t mutex;
-    sem_t wakeups;   // a hint for waiting readers, not a message count
-    quint64 head;    // ring bytes taken by readers so far
-    quint64 tail;    // ring bytes of complete messages written so far
-};
-
-constexpr size_t kRingOffset = (sizeof(SharedHeader) + 63) & ~size_t(63);
-constexpr size_t kSegmentBytes = kRingOffset + size_t(VYShmq::kRingBytes);
+constexpr size_t kRingOffset = VYShmqLayout::kRingOffset;
+constexpr size_t kSegmentBytes = VYShmqLayout::kSegmentBytes;
+using VYShmqLayout::SharedHeader;
 
 struct Segment
 {
@@ -180,6 +172,11 @@ int openExistingSegment(const QByteArray &path, Segment &out)
         ::close(fd);
         return ESTALE;
     }
+    // Only our own segments, closed to everybody else, are used.
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        ::close(fd);
+        return EACCES;
+    }
     if (info.st_size != off_t(kSegmentBytes)) {
         ::close(fd);
         return EINVAL;
@@ -243,8 +240,10 @@ void removeAbandonedSegments()
         if (fd < 0)
             continue;
         // Holding the exclusive lock, nobody else can remove this file, so the name
-        // still names it when the check passes.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && pathNamesDescriptor(path, fd))
+        // still names it when the check passes. Other users' queues are theirs.
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && pathNamesDescriptor(path, fd))
             ::unlink(path.constData());
         ::close(fd);
     }
@@ -282,26 +281,23 @@ int attach(const QString &queueName, Segment &out)
     return VYShmqUnavailable;
 }
 
-// A dead holder leaves the ring as it was before its unfinished call, because
-// messages are committed by the single store of the tail; only nonsense is reset.
-void repairAfterDeadHolder(SharedHeader *header)
+bool hasSanePositions(const SharedHeader *header)
 {
-    if (header->tail < header->head || header->tail - header->head > header->ringBytes)
-        header->head = header->tail;
+    return header->tail >= header->head && header->tail - header->head <= kRingBytes;
 }
 
-int lockQueue(SharedHeader *header)
+// A peer that rewrote the header leaves a queue whose messages cannot be trusted: they
+// are dropped and the header is set right again. A holder that died mid-call does not
+// get here: messages are committed by the single store of the tail.
+bool dropIfDamaged(SharedHeader *header)
 {
-    const timespec deadline = deadlineAfter(VYShmq::kLockWaitMs);
-    const int result = pthread_mutex_clocklock(&header->mutex, CLOCK_MONOTONIC, &deadline);
-    if (result == 0)
-        return VYShmqOk;
-    if (result == EOWNERDEAD) {
-        pthread_mutex_consistent(&header->mutex);
-        repairAfterDeadHolder(header);
-        return VYShmqOk;
-    }
-    return result == ETIMEDOUT ? VYShmqBusy : VYShmqUnavailable;
+    if (hasExpectedLayout(header) && hasSanePositions(header))
+        return false;
+    header->magic = kMagic;
+    header->version = kLayoutVersion;
+    header->ringBytes = quint32(kRingBytes);
+    header->head = header->tail;
+    return true;
 }
 
 void unlockQueue(SharedHeader *header)
@@ -309,11 +305,26 @@ void unlockQueue(SharedHeader *header)
     pthread_mutex_unlock(&header->mutex);
 }
 
+// Takes the queue's lock (held only on VYShmqOk). VYShmqCorrupt when the queue was
+// damaged and has been emptied.
+int lockQueue(SharedHeader *header)
+{
+    const timespec deadline = deadlineAfter(VYShmq::kLockWaitMs);
+    const int result = pthread_mutex_clocklock(&header->mutex, CLOCK_MONOTONIC, &deadline);
+    if (result == EOWNERDEAD)
+        pthread_mutex_consistent(&header->mutex);
+    else if (result != 0)
+        return result == ETIMEDOUT ? VYShmqBusy : VYShmqUnavailable;
+    if (!dropIfDamaged(header))
+        return VYShmqOk;
+    unlockQueue(header);
+    return VYShmqCorrupt;
+}
+
 void writeRing(const Segment &segment, quint64 position, const void *data, quint64 size)
 {
-    const quint64 ringBytes = segment.header->ringBytes;
-    const quint64 offset = position % ringBytes;
-    const quint64 first = qMin(size, ringBytes - offset);
+    const quint64 offset = position % kRingBytes;
+    const quint64 first = qMin(size, kRingBytes - offset);
     const auto *bytes = static_cast<const unsigned char *>(data);
     std::memcpy(segment.ring + offset, bytes, first);
     if (size > first)
@@ -322,9 +333,8 @@ void writeRing(const Segment &segment, quint64 position, const void *data, quint
 
 void readRing(const Segment &segment, quint64 position, void *data, quint64 size)
 {
-    const quint64 ringBytes = segment.header->ringBytes;
-    const quint64 offset = position % ringBytes;
-    const quint64 first = qMin(size, ringBytes - offset);
+    const quint64 offset = position % kRingBytes;
+    const quint64 first = qMin(size, kRingBytes - offset);
     auto *bytes = static_cast<unsigned char *>(data);
     std::memcpy(bytes, segment.ring + offset, first);
     if (size > first)
@@ -412,7 +422,7 @@ int VYShmq::send(const QString &queueName, int type, int param, const void *data
     if (result != VYShmqOk)
         return result;
     const quint64 needed = kRecordHeaderBytes + quint64(size);
-    if (needed > header->ringBytes - (header->tail - header->head)) {
+    if (needed > kRingBytes - (header->tail - header->head)) {
         unlockQueue(header);
         return VYShmqFull;
     }

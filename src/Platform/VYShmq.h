@@ -27,6 +27,11 @@ int VY_SHMQ_Receive(void *buffer, int waitMs, const char16_t *queueName);
 // the final store of the ring's tail, a half-written message is simply not there.
 // A process-shared semaphore wakes a waiting reader.
 //
+// Any process of the user can write the shared header, so none of it is trusted: the
+// ring size is our constant, and head and tail are checked under the lock before each
+// use; a damaged queue is emptied and the call returns VYShmqCorrupt. A segment that
+// another user owns, or that others may open, is not used (VYShmqUnavailable).
+//
 // Whoever first uses a name creates the segment (built under a temporary name and
 // published by link(), so nobody ever sees it half set up). Every process that uses a
 // queue holds a shared flock on it until it exits; the first call of a process

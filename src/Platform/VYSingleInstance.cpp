@@ -1,5 +1,7 @@
 #include "Platform/VYSingleInstance.h"
 
+#include "Platform/VYPlatformPaths.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLocalServer>
@@ -11,24 +13,40 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 QSharedMemory *g_segment = nullptr;
 QLocalServer *g_server = nullptr;
 std::atomic<VYSingleInstance::ActivationHandler> g_activationHandler{nullptr};
+std::atomic<VYSingleInstance::ClaimHook> g_claimHook{nullptr};
+std::atomic<qint64> g_userIdForTest{-1};
 const QByteArray kActivateMessage("activate\n");
 
-QString socketName(const QString &key)
+qint64 userId()
 {
-    return QStringLiteral("vy-") + QString::fromLatin1(
-        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+    const qint64 forTest = g_userIdForTest.load();
+    return forTest >= 0 ? forTest : qint64(::geteuid());
+}
+
+// The key as this user's launchers share it.
+QString userKey(const QString &key)
+{
+    return key + QStringLiteral("-u") + QString::number(userId());
+}
+
+void atStage(VYSingleInstance::ClaimStage stage)
+{
+    if (auto hook = g_claimHook.load())
+        hook(stage);
 }
 
 bool processAlive(qint64 pid)
 {
     if (pid <= 0)
         return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    // A process we may not signal belongs to another user: not a launcher of ours.
+    return ::kill(pid_t(pid), 0) == 0;
 }
 
 qint64 readPid(QSharedMemory &segment)
@@ -54,8 +72,11 @@ void writeOwnPid(QSharedMemory &segment)
 
 void askOwnerToActivate(const QString &key)
 {
+    const QString path = VYSingleInstance::socketPath(key);
+    if (path.isEmpty())
+        return;
     QLocalSocket socket;
-    socket.connectToServer(socketName(key));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(1000))
         return;
     socket.write(kActivateMessage);
@@ -65,7 +86,9 @@ void askOwnerToActivate(const QString &key)
 
 void listenForActivation(const QString &key)
 {
-    const QString name = socketName(key);
+    const QString name = VYSingleInstance::socketPath(key);
+    if (name.isEmpty())
+        return;
     QLocalServer::removeServer(name);
     g_server = new QLocalServer;
     g_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -91,26 +114,32 @@ void listenForActivation(const QString &key)
 bool VYSingleInstance::claimOrActivate(const QString &key)
 {
     static std::once_flag created;
-    std::call_once(created, [&key] { g_segment = new QSharedMemory(key); });
+    std::call_once(created, [&key] { g_segment = new QSharedMemory(userKey(key)); });
 
     // Serialises the check between launchers started at the same moment; the
     // semaphore is undone by the kernel if its holder dies.
-    QSystemSemaphore guard(key + QStringLiteral("-guard"), 1, QSystemSemaphore::Open);
+    atStage(ClaimStage::BeforeGuard);
+    QSystemSemaphore guard(userKey(key) + QStringLiteral("-guard"), 1, QSystemSemaphore::Open);
     const bool guarded = guard.acquire();
 
     bool otherRuns = false;
     bool owned = false;
     if (g_segment->attach(QSharedMemory::ReadWrite)) {
-        if (processAlive(readPid(*g_segment)) && readPid(*g_segment) != QCoreApplication::applicationPid()) {
+        const qint64 pid = readPid(*g_segment);
+        if (processAlive(pid) && pid != QCoreApplication::applicationPid()) {
             otherRuns = true;
             g_segment->detach();
         } else {
+            atStage(ClaimStage::Checked);
             writeOwnPid(*g_segment);
             owned = true;
         }
-    } else if (g_segment->create(kSegmentSize, QSharedMemory::ReadWrite)) {
-        writeOwnPid(*g_segment);
-        owned = true;
+    } else {
+        atStage(ClaimStage::Checked);
+        if (g_segment->create(kSegmentSize, QSharedMemory::ReadWrite)) {
+            writeOwnPid(*g_segment);
+            owned = true;
+        }
     }
     if (guarded)
         guard.release();
@@ -138,10 +167,29 @@ void VYSingleInstance::release()
 
 qint64 VYSingleInstance::ownerPid(const QString &key)
 {
-    QSharedMemory segment(key);
+    QSharedMemory segment(userKey(key));
     if (!segment.attach(QSharedMemory::ReadOnly))
         return 0;
     const qint64 pid = readPid(segment);
     segment.detach();
     return pid;
+}
+
+QString VYSingleInstance::socketPath(const QString &key)
+{
+    const QString folder = VYPlatformPaths::userRuntimePath();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QStringLiteral("/vy-") + QString::fromLatin1(
+        QCryptographicHash::hash(userKey(key).toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+}
+
+void VYSingleInstance::setUserIdForTest(qint64 userId)
+{
+    g_userIdForTest.store(userId);
+}
+
+void VYSingleInstance::setClaimHookForTest(ClaimHook hook)
+{
+    g_claimHook.store(hook);
 }

@@ -2,10 +2,12 @@
 
 #include <QString>
 
-// One running launcher per user session. The first process owns a 12-byte shared
-// segment holding its pid and listens for "activate" on a local socket named after
-// the same key; a later start finds the segment, asks the owner to come to the front
-// and gives way. A segment whose pid is gone (a killed launcher) is taken over.
+// One running launcher per user. The first process owns a 12-byte shared segment
+// holding its pid and listens for "activate" on a local socket named after the same
+// key; a later start finds the segment, asks the owner to come to the front and gives
+// way. A segment whose pid is gone (a killed launcher) is taken over. The segment, its
+// guard and the socket are named after the key and the user id, and the socket lives
+// in the user's private runtime folder, so other users neither block nor reach it.
 class VYSingleInstance
 {
 public:
@@ -24,4 +26,14 @@ public:
 
     // The pid stored in the segment of key; 0 when there is none.
     static qint64 ownerPid(const QString &key);
+
+    // Where the owner of key listens for "activate"; empty without a private folder.
+    static QString socketPath(const QString &key);
+
+    // Test seams: claim as if this process ran as another user, and a hook called
+    // before the guard is taken and again between the check and the claim.
+    enum class ClaimStage { BeforeGuard, Checked };
+    using ClaimHook = void (*)(ClaimStage stage);
+    static void setUserIdForTest(qint64 userId);
+    static void setClaimHookForTest(ClaimHook hook);
 };

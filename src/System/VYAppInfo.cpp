@@ -77,9 +77,9 @@ VYAppInfo::VYAppInfo()
 
 bool VYAppInfo::checkIsTestEnv()
 {
-    const QString path = VYSystem::instance()->getCacheDirectoryPath() + QStringLiteral("/VYConfig.json");
+    const QString path = VYSystem::instance()->getCacheFilePath(QStringLiteral("VYConfig.json"));
     QFile file(path);
-    if (!file.exists()) {
+    if (path.isEmpty() || !file.exists()) {
         VY_LOG_I("current Formal env");
         return false;
     }
@@ -265,7 +265,11 @@ bool VYAppInfo::isFirstInstall()
 void VYAppInfo::IsNeedClearCachedImages()
 {
     const QDateTime now = VYPlatformClock::currentDateTime();
-    const QString path = VYSystem::instance()->getCacheDirectoryPath() + QStringLiteral("/local_record.json");
+    const QString path = VYSystem::instance()->getCacheFilePath(QStringLiteral("local_record.json"));
+    if (path.isEmpty()) {
+        VY_LOG_E("cache folder is unknown, no %s", "local_record.json");
+        return;
+    }
     QFile record(path);
     if (!record.open(QIODevice::ReadWrite)) {
         VY_LOG_E("failed to open file:%s", qUtf8Printable(path));
@@ -299,6 +303,13 @@ void VYAppInfo::IsNeedClearCachedImages()
 
 void VYAppInfo::clearCachedImages(const QString &folder)
 {
+    // An image folder that is a link goes itself, never what it points at.
+    if (QFileInfo(folder).isSymLink()) {
+        VYFileUtil::removeDirTree(folder);
+        VYFileUtil::ensureFolder(folder);
+        return;
+    }
+    // Links below it are removed as files: the iterator does not follow them.
     QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         QFile::remove(files.next());

@@ -40,6 +40,15 @@ void VYSystem::store(QString &field, const QString &value)
     field = value;
 }
 
+// Keeps a value another thread stored meanwhile; returns the value that holds.
+QString VYSystem::storeIfEmpty(QString &field, const QString &value)
+{
+    QMutexLocker locker(&m_pathMutex);
+    if (field.isEmpty())
+        field = value;
+    return field;
+}
+
 QString VYSystem::getApplicationDirPath()
 {
     QString path = stored(m_applicationDirPath);
@@ -63,6 +72,14 @@ QString VYSystem::getCacheDirectoryPath()
         return QString();
     store(m_cacheDirectoryPath, path);
     return path;
+}
+
+QString VYSystem::getCacheFilePath(const QString &fileName)
+{
+    const QString folder = getCacheDirectoryPath();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + fileName;
 }
 
 QString VYSystem::getAppDataPath()
@@ -139,7 +156,10 @@ QString VYSystem::getGameDirectoryPath()
         path = installDir.left(slash) + QLatin1Char('/') + name;
         ensureFolderTree(path);
     }
-    store(m_gameCachedPath, path);
+    if (auto hook = s_beforeStoreGameDirectoryForTest.load())
+        hook();
+    // A folder chosen meanwhile (setGameCachedDirectoryPath) wins over this default.
+    path = storeIfEmpty(m_gameCachedPath, path);
     VY_LOG_I("GameCachedDir :%s", qUtf8Printable(path));
     return path;
 }
@@ -167,7 +187,9 @@ QString VYSystem::getAnimateBgResPath()
     const QString known = stored(m_animateBgPath);
     if (!known.isEmpty())
         return known;
-    const QString path = getCacheDirectoryPath() + QStringLiteral("/animate_bg");
+    const QString path = getCacheFilePath(QStringLiteral("animate_bg"));
+    if (path.isEmpty())
+        return QString();
     if (!QDir(path).exists())
         VY_LOG_I("make animate dir:%d", ensureFolderTree(path) ? 1 : 0);
     store(m_animateBgPath, path);

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <atomic>
 
 // Knows every folder of the launcher: computes each once, creates it when missing
 // and hands out copies.
@@ -14,6 +15,8 @@ public:
 
     QString getApplicationDirPath();
     QString getCacheDirectoryPath();
+    // fileName in the cache folder; empty (never a path at the root) when the folder is unknown.
+    QString getCacheFilePath(const QString &fileName);
     QString getAppDataPath();
     QString getImageDirectoryPath();
     // The image folder for the given ids; used while the identity is being built.
@@ -23,12 +26,16 @@ public:
     QString getAnimateBgResPath();
     QString getExternalProcessPath();
 
+    // Test seam: runs between working out the default download cache folder and storing it.
+    static inline std::atomic<void (*)()> s_beforeStoreGameDirectoryForTest{nullptr};
+
 private:
     template <typename> friend class VYSingleton;
     VYSystem() = default;
 
     QString stored(const QString &field);
     void store(QString &field, const QString &value);
+    QString storeIfEmpty(QString &field, const QString &value);
 
     QMutex m_pathMutex;
     QString m_appDataPath;

@@ -18,7 +18,9 @@
 #include <QJsonParseError>
 #include <QScreen>
 #include <QSet>
+#include <QThread>
 #include <QUuid>
+#include <atomic>
 
 namespace {
 QByteArray didDocument(const QJsonObject &object)
@@ -30,6 +32,14 @@ QString positiveNumberText(qint64 value)
 {
     return value > 0 ? QString::number(value) : QString();
 }
+
+QSize primaryScreenSize()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+std::atomic<VYSystemDevice::ScreenSizeSource> g_screenSizeSource{&primaryScreenSize};
 }
 
 VYSystemDevice *VYSystemDevice::instance()
@@ -46,6 +56,7 @@ VYSystemDevice::VYSystemDevice()
         m_deviceId = loadOrCreateDeviceId(filePath, getLocalGuid());
     }
     VY_LOG_I("local guid:%s", qUtf8Printable(m_deviceId));
+    queryScreenSize();
 }
 
 QString VYSystemDevice::loadOrCreateDeviceId(const QString &filePath, const QString &runGuid)
@@ -92,18 +103,38 @@ QString VYSystemDevice::cachedText(QString &field, QString (*obtain)())
     return field;
 }
 
+// The screen is a GUI-thread object: another thread only asks the GUI thread to read it.
 void VYSystemDevice::queryScreenSize()
 {
-    QMutexLocker locker(&m_lock);
-    if (m_screenWidth > 0 && m_screenHeight > 0)
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!qobject_cast<QGuiApplication *>(application))
         return;
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect geometry = screen->geometry();
-        m_screenWidth = geometry.width();
-        m_screenHeight = geometry.height();
+    {
+        QMutexLocker locker(&m_lock);
+        if ((m_screenWidth > 0 && m_screenHeight > 0) || m_screenReadQueued)
+            return;
+        m_screenReadQueued = QThread::currentThread() != application->thread();
     }
+    if (QThread::currentThread() == application->thread())
+        readScreenSizeOnGuiThread();
+    else
+        QMetaObject::invokeMethod(application, [this] { readScreenSizeOnGuiThread(); }, Qt::QueuedConnection);
+}
+
+void VYSystemDevice::readScreenSizeOnGuiThread()
+{
+    const QSize size = g_screenSizeSource.load()();
+    QMutexLocker locker(&m_lock);
+    m_screenReadQueued = false;
+    if (size.width() > 0 && size.height() > 0) {
+        m_screenWidth = size.width();
+        m_screenHeight = size.height();
+    }
+}
+
+void VYSystemDevice::setScreenSizeSource(ScreenSizeSource source)
+{
+    g_screenSizeSource.store(source ? source : &primaryScreenSize);
 }
 
 int VYSystemDevice::getScreenWidth()

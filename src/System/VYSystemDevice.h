@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 // Facts about the machine that the tracking records carry. Each fact is obtained on
@@ -19,6 +20,8 @@ public:
 
     static VYSystemDevice *instance();
 
+    // The primary screen's size, read once on the GUI thread (at construction when made
+    // there); asked from another thread before that, 0 while the GUI thread reads it.
     int getScreenWidth();
     int getScreenHeight();
     int getCpuCoreCount();
@@ -49,12 +52,17 @@ public:
     // Boot time text from the wall clock and the 64-bit milliseconds since boot.
     static QString bootTimeText(qint64 nowSeconds, quint64 uptimeMs);
 
+    // Test seam: where the screen size comes from (the primary screen by default).
+    using ScreenSizeSource = QSize (*)();
+    static void setScreenSizeSource(ScreenSizeSource source);
+
 private:
     template <typename> friend class VYSingleton;
     VYSystemDevice();
 
     QString cachedText(QString &field, QString (*obtain)());
     void queryScreenSize();
+    void readScreenSizeOnGuiThread();
     QString storeIfFits(QString &buffer, const QString &text);
 
     QMutex m_lock;
@@ -76,6 +84,7 @@ private:
 
     int m_screenHeight = 0;
     int m_screenWidth = 0;
+    bool m_screenReadQueued = false;
     int m_cpuCoreCount = 0;
 
     QString m_did;           // at most kIdBufferUnits - 1 units

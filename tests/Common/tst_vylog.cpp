@@ -15,6 +15,7 @@ class TstVYLog : public QObject
     const QDateTime m_now = QDateTime(QDate(2026, 3, 10), QTime(14, 20));
 
     QString logFolder() const { return m_roots.cachePath() + QStringLiteral("/log"); }
+    QString outsideFolder() const { return m_roots.root() + QStringLiteral("/outside"); }
     QString hourFile(const QString &suffix = QString()) const
     {
         return logFolder() + QStringLiteral("/2026-03-10/vy_tavi_2026-03-10-14") + suffix + QStringLiteral(".log");
@@ -55,6 +56,11 @@ private slots:
             QVERIFY(QDir().mkpath(logFolder() + QLatin1Char('/') + QLatin1String(day) + QStringLiteral("/inner")));
         QFile plain(logFolder() + QStringLiteral("/keep.txt"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
+        // An expired day that is a link to a folder outside the log folder.
+        QVERIFY(QDir().mkpath(outsideFolder()));
+        QFile outside(outsideFolder() + QStringLiteral("/not-a-log.txt"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(outsideFolder(), logFolder() + QStringLiteral("/2026-03-01")));
     }
 
     void expiredDayFoldersAreDeletedAtStart()
@@ -66,6 +72,17 @@ private slots:
         QVERIFY(QDir(logFolder() + QStringLiteral("/2026-03-04")).exists());
         QVERIFY(QFile::exists(logFolder() + QStringLiteral("/keep.txt")));
         QVERIFY(fileHasLine(hourFile(), "] first line"));
+        // The link went; what it pointed at is untouched.
+        QVERIFY(!QFileInfo(logFolder() + QStringLiteral("/2026-03-01")).isSymLink());
+        QVERIFY(QFile::exists(outsideFolder() + QStringLiteral("/not-a-log.txt")));
+    }
+
+    // Bytes that are not UTF-8 (a damaged file's text) would scramble to a line feed.
+    void rawBytesAreLoggedAsUtf8()
+    {
+        VY_LOG_I("bad bytes:%s|end", "a\xff\xf8\xf5z");
+        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(fileHasLine(hourFile(), "] bad bytes:a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz|end"));
     }
 
     void levelLetters_data()
@@ -148,7 +165,8 @@ private slots:
         QVERIFY(!raw.contains("DURODUDO"));
         QVERIFY(raw.endsWith('\n'));
         QVERIFY(fileHasLine(hourFile(), "] " + text));
-        QVERIFY(fileHasLine(hourFile(), QByteArray("] scramble ") + VYEncryptUtil::kLogScrambleByte + " byte"));
+        // The scramble byte itself is no UTF-8: it is written as a replacement character.
+        QVERIFY(fileHasLine(hourFile(), "] scramble \xef\xbf\xbd byte"));
         // No byte of UTF-8 text scrambles to a line break or a NUL.
         for (int byte = 1; byte <= 0xF4; ++byte) {
             const char scrambled = char(byte ^ VYEncryptUtil::kLogScrambleByte);
@@ -158,11 +176,28 @@ private slots:
 
     void fullFilesRollOverAndTheLastIsReused()
     {
-        makeFull(hourFile());
-        QTRY_COMPARE(VYLog::instance()->currentFileName(), hourFile(QStringLiteral("_1")));
-        VY_LOG_I("to the second file");
-        QVERIFY(VYLog::instance()->flush());
-        QVERIFY(fileHasLine(hourFile(QStringLiteral("_1")), "] to the second file"));
+        {
+            // With the tick standing still the writer works the name out only when a batch
+            // has left the file at 10 MiB or more.
+            VYPlatformClock::setFakeTick(VYPlatformClock::tickCount());
+            struct TickBack
+            {
+                ~TickBack() { VYPlatformClock::clearFakeTick(); }
+            } tickBack;
+            QTest::qWait(5 * VYLog::s_loopIntervalMs);
+            {
+                QFile file(hourFile());
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.resize(VYLog::kMaxFileBytes - 10));
+            }
+            VY_LOG_I("fills the first file");
+            QVERIFY(VYLog::instance()->flush());
+            QVERIFY(fileHasLine(hourFile(), "] fills the first file"));
+            QTRY_COMPARE(VYLog::instance()->currentFileName(), hourFile(QStringLiteral("_1")));
+            VY_LOG_I("to the second file");
+            QVERIFY(VYLog::instance()->flush());
+            QVERIFY(fileHasLine(hourFile(QStringLiteral("_1")), "] to the second file"));
+        }
 
         for (const char *suffix : {"_1", "_2", "_3"})
             makeFull(hourFile(QLatin1String(suffix)));

@@ -64,6 +64,17 @@ private slots:
         QVERIFY(m_capture.contains(base() + QStringLiteral("/a/b/file, create dir error"), 3));
     }
 
+    // Another creator (a process, a direct mkdir: not our mutex) makes a level between
+    // our look and our mkdir: the path is still made below it.
+    void makeRelativePathGoesOnBelowALevelAnotherCreatorMade()
+    {
+        VYFileUtil::s_levelMissingHookForTest.store([](const QString &folder) { QDir().mkdir(folder); });
+        const bool made = VYFileUtil::makeRelativePath(base(), QStringLiteral("p/q/r/file.bin"));
+        VYFileUtil::s_levelMissingHookForTest.store(nullptr);
+        QVERIFY(made);
+        QVERIFY(QFileInfo(base() + QStringLiteral("/p/q/r")).isDir());
+    }
+
     void makeRelativePathFromManyThreads()
     {
         bool results[16] = {};

@@ -3,6 +3,7 @@
 #include "Game/VYGameDownManager.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
+#include "Model/VYGameFileMode.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 #include "Widget/VYUIManager.h"
 #include "support/VYFileSizeLimit.h"
@@ -12,7 +13,9 @@
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
+#include <QUuid>
 #include <QtTest>
+#include <memory>
 
 namespace {
 constexpr int kLevelI = 1;
@@ -424,6 +427,40 @@ private slots:
     {
         m_manager->onInstallPathRedirected();
         QCOMPARE(exeErrorMessages(m_tracks), QStringList{QStringLiteral("redirect path error, check local file error")});
+    }
+
+    // Each start tops the threads up to min(files, 4), numbered from 0; no thread twice.
+    void downloadThreadsAreToppedUpToTheQueue()
+    {
+        const auto queueFiles = [](int count) {
+            for (int i = 0; i < count; ++i) {
+                auto entry = std::make_unique<VYGameFileMode>();
+                entry->dest = QStringLiteral("/topup/%1.bin").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+                entry->md5 = QStringLiteral("00112233445566778899aabbccddeeff");
+                entry->size = 1;
+                VYGameFileDataManager::instance()->pushMode(std::move(entry));
+            }
+        };
+        const auto threadsAfterStart = [this] {
+            m_log.clear();
+            m_manager->createDownloadThread();
+            m_manager->enableDownload(false);
+            QStringList names;
+            for (const VYLogCapture::Line &line : m_log.lines()) {
+                const int at = line.text.indexOf("thread:VY-Game-Down-");
+                if (at >= 0)
+                    names << QString::fromUtf8(line.text.mid(at + 20, 1));
+            }
+            return names;
+        };
+        queueFiles(2);
+        QCOMPARE(threadsAfterStart(), QStringList({"0", "1"}));
+        QCOMPARE(threadsAfterStart(), QStringList({"0", "1"}));
+        queueFiles(4);
+        QCOMPARE(threadsAfterStart(), QStringList({"0", "1", "2", "3"}));
+        queueFiles(4);
+        QCOMPARE(threadsAfterStart(), QStringList({"0", "1", "2", "3"}));
+        VYGameFileDataManager::instance()->clearModes();
     }
 };
 

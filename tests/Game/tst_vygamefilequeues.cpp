@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -287,11 +289,26 @@ private slots:
                              VYLogInfo));
     }
 
+    // Without a replaced source the volume of the (not yet created) folder answers: its
+    // free space is what the volume itself reports, and the rule is applied to it.
     void diskRuleOnTheRealVolume()
     {
-        // Without a replaced source the volume of the (not yet created) folder answers.
-        QVERIFY(VYGameFileDataManager::instance()->isDiskEnoughDownload(0)
-                == (VYPlatformFile::bytesAvailable(m_roots->root()) > VYGameFileDataManager::kDiskReserveBytes));
+        const qint64 free = QStorageInfo(m_roots->root()).bytesAvailable();
+        const qint64 reserve = VYGameFileDataManager::kDiskReserveBytes;
+        if (free < reserve + (1LL << 30))
+            QSKIP("the test volume has less than 1 GiB above the reserve free");
+        VYLogCapture log;
+        QVERIFY(VYGameFileDataManager::instance()->isDiskEnoughDownload(0));
+        QVERIFY(!VYGameFileDataManager::instance()->isDiskEnoughDownload(free));
+        // The logged free space is the volume's, give or take what others wrote meanwhile.
+        const QRegularExpression logged(QStringLiteral("diskAvailable size:\\[(\\d+)\\]"));
+        QRegularExpressionMatch match;
+        for (const VYLogCapture::Line &line : log.lines()) {
+            if (!match.hasMatch())
+                match = logged.match(QString::fromUtf8(line.text));
+        }
+        QVERIFY(match.hasMatch());
+        QVERIFY(qAbs(match.captured(1).toLongLong() - free) < (512LL << 20));
     }
 
     // Producers and consumers on several threads: every entry is taken exactly once and

@@ -18,14 +18,31 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 QStringList g_hashed;
+bool g_hashedUnderLock = false;
+std::vector<std::future<void>> g_lockProbes;
 
+// Hashing runs without the data manager's mutex: another thread can take it meanwhile.
 void noteHashed(const QString &path)
 {
     g_hashed << path;
+    g_lockProbes.push_back(std::async(std::launch::async, [] { VYGameFileDataManager::instance()->getUnusingFiles(); }));
+    if (g_lockProbes.back().wait_for(std::chrono::seconds(2)) != std::future_status::ready)
+        g_hashedUnderLock = true;
+}
+
+// Waits for probes still blocked by a held lock (once it is given back).
+void finishLockProbes()
+{
+    for (std::future<void> &probe : g_lockProbes)
+        probe.wait();
+    g_lockProbes.clear();
 }
 
 QByteArray readBytes(const QString &path)
@@ -285,10 +302,13 @@ private slots:
 
         VYGameListDiffManager::instance()->clearIgnoreDiffList();
         g_hashed.clear();
+        g_hashedUnderLock = false;
         QCOMPARE(data->isIgnoreDirDiffNeedDownload(dest, local.size(), m_installDir, bFound, bCachedNeedDownload,
                                                    sampleSwitch),
                  result);
+        finishLockProbes();
         QCOMPARE(g_hashed.size(), hashed);
+        QVERIFY(!g_hashedUnderLock);
         VYGameListDiffManager::instance()->exportIgnoreDiffListFile();
         const QJsonObject need =
             QJsonDocument::fromJson(readBytes(m_roots->cacheFolder() + "/diff_need_download.json")).object();

@@ -5,6 +5,7 @@
 #include "Platform/VYPlatformProcessList.h"
 #include "Platform/VYShmq.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,9 +86,12 @@ inline bool writeReportSettings(const QString &applicationDir, const QString &re
     return settings.status() == QSettings::NoError;
 }
 
-inline QJsonObject startArgumentObject(const QString &uuid, const QString &receiverUrl)
+// launcherPid: the process whose end ends the companion (0: this test process).
+inline QJsonObject startArgumentObject(const QString &uuid, const QString &receiverUrl, qint64 launcherPid = 0)
 {
     QJsonObject object;
+    object.insert(QStringLiteral("launcher_pid"),
+                  QString::number(launcherPid > 0 ? launcherPid : QCoreApplication::applicationPid()));
     object.insert(QStringLiteral("report_id"), QString::fromLatin1(kAppId));
     object.insert(QStringLiteral("report_key"), QString::fromLatin1(kReportKey));
     object.insert(QStringLiteral("report_url"), receiverUrl);

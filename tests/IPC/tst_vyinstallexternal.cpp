@@ -1,7 +1,6 @@
 #include "VYIPCTestSupport.h"
 #include "support/VYTestHttpServer.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -49,6 +48,8 @@ private slots:
         QTest::newRow("uuid with a path") << withMember("uuid", QStringLiteral("{../../tmp/x}"));
         QTest::newRow("plain http elsewhere") << withMember("report_url", QStringLiteral("http://example.com/track"));
         QTest::newRow("not a web address") << withMember("report_url", QStringLiteral("file:///etc/passwd"));
+        QTest::newRow("launcher pid not a number") << withMember("launcher_pid", QStringLiteral("12ab"));
+        QTest::newRow("launcher pid zero") << withMember("launcher_pid", QStringLiteral("0"));
     }
 
     void unusableStartArgumentEndsTheCompanion()
@@ -62,40 +63,46 @@ private slots:
         QVERIFY(readFile(logPath()).contains("start argument"));
     }
 
-    void answersHeartbeatsPostsRecordsAndLeavesWhenTheLauncherIsGone()
+    // The companion answers heartbeats, and keeps posting records when heartbeats stop
+    // (a launcher whose link gave up still sends records); it leaves once the launcher
+    // process is gone.
+    void postsUntilTheLauncherIsGone()
     {
+        QProcess launcher;   // stands in for the launcher process
+        launcher.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(launcher.waitForStarted(5000));
         const QString uuid = QUuid::createUuid().toString();
         const QString externalQueue = QStringLiteral("VYIPCExternal") + uuid;
         const QString starterQueue = QStringLiteral("VYIPCStarter") + uuid;
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VY_EXTERNAL_IDLE_EXIT_MS"), QStringLiteral("1500"));
-        process.setProcessEnvironment(environment);
-        process.start(companion(), {encodeStartArgument(startArgumentObject(uuid, m_receiver.url(QStringLiteral("/track"))))});
+        process.start(companion(), {encodeStartArgument(
+                                       startArgumentObject(uuid, m_receiver.url(QStringLiteral("/track")), launcher.processId()))});
         QVERIFY(process.waitForStarted(5000));
 
-        // Heartbeats for twice the idle limit keep it running; each is answered.
         int replies = 0;
-        const int heartbeats = 10;
+        const int heartbeats = 5;
         for (int i = 0; i < heartbeats; ++i) {
             QCOMPARE(sendMessage(externalQueue, 1018, "{\"code\": 0, \"msg\": \"heartbeat\"}"), int(VYShmqOk));
-            QTest::qWait(300);
+            QTest::qWait(100);
             replies += drainQueue(starterQueue).size();
         }
-        QCOMPARE(process.state(), QProcess::Running);
         QTRY_COMPARE_WITH_TIMEOUT(replies += drainQueue(starterQueue).size(), heartbeats, 3000);
 
+        // No heartbeat for longer than a companion that ended 30 s after the last
+        // heartbeat would have stayed: the launcher lives, so its records still go out.
+        QTest::qWait(31000);
+        QCOMPARE(process.state(), QProcess::Running);
         const QByteArray record("{\n    \"event_id\": 10006,\n    \"msg\": \"caf\xc3\xa9\"\n}\n");
         QCOMPARE(sendMessage(externalQueue, 4242, "not for posting"), int(VYShmqOk));
         QCOMPARE(sendMessage(externalQueue, 1017, record), int(VYShmqOk));
         QTRY_COMPARE_WITH_TIMEOUT(m_receiver.requestCount(), 1, 5000);
         QCOMPARE(m_receiver.requests().at(0).body, record);
         QCOMPARE(m_receiver.requests().at(0).header("X-Report-Id"), QByteArray(kAppId));
+        QCOMPARE(process.state(), QProcess::Running);
 
-        QElapsedTimer silence;
-        silence.start();
-        QVERIFY(process.waitForFinished(10000));
-        QVERIFY(silence.elapsed() >= 1000);
+        launcher.kill();
+        QVERIFY(launcher.waitForFinished(5000));
+        QVERIFY(process.waitForFinished(5000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(m_receiver.requestCount(), 1);
@@ -103,6 +110,17 @@ private slots:
         QVERIFY(log.contains("record posted, HTTP 200"));
         QVERIFY(log.contains("the launcher is gone"));
         QVERIFY(!log.contains(kReportKey));
+    }
+
+    // A launcher already gone when the companion starts ends it at once.
+    void launcherGoneBeforeTheStartEndsTheCompanion()
+    {
+        const qint64 noSuchProcess = 2147483647;
+        QProcess process;
+        process.start(companion(), {encodeStartArgument(startArgumentObject(
+                                       QUuid::createUuid().toString(), m_receiver.url(QStringLiteral("/track")), noSuchProcess))});
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), 0);
     }
 
 private:

@@ -5,15 +5,22 @@
 #include "support/VYTestRoots.h"
 
 #include "Common/VYLog.h"
+#include "Platform/VYPlatformProcess.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <vector>
 
 using namespace vyipctest;
+
+namespace {
+constexpr quint32 kReplyTimeoutMs = 8000;
+}
 
 namespace {
 QByteArray trackingRecord(int eventId, int textRepeats)
@@ -37,8 +44,10 @@ private slots:
         m_roots = std::make_unique<VYTestRoots>();
         QVERIFY(m_roots->isValid());
         m_capture = std::make_unique<VYLogCapture>();
-        // A safety net: a companion left behind by a failed run ends on its own.
-        qputenv("VY_EXTERNAL_IDLE_EXIT_MS", "20000");
+        // The 3 s limit itself is measured on a frozen clock (tst_vyipcrestart); here
+        // the real companion, built with the sanitizers, may start slowly on a busy
+        // machine, so it gets a wider limit that the test still waits through.
+        VYIPCManager::s_replyTimeoutMs = kReplyTimeoutMs;
         QVERIFY(m_receiver.isListening());
         m_receiver.addFile(QStringLiteral("/track"), QByteArray());
         QVERIFY(writeReportSettings(m_roots->applicationDir(), m_receiver.url(QStringLiteral("/track"))));
@@ -54,6 +63,23 @@ private slots:
         }
         killAllStartedFrom(ownCompanion());
         killAllStartedFrom(otherCompanion());
+    }
+
+    // A leftover that is gone by the time it is ended (another hand was quicker) is
+    // logged as a failed kill, not as killed.
+    void failedKillIsLoggedAsFailed()
+    {
+        qint64 pid = 0;
+        const QJsonObject argument =
+            startArgumentObject(QUuid::createUuid().toString(), m_receiver.url(QStringLiteral("/old")));
+        QVERIFY(VYPlatformProcess::startDetached(ownCompanion(), {encodeStartArgument(argument)}, &pid));
+        QTRY_VERIFY_WITH_TIMEOUT(VYPlatformProcessList::pidsOfExecutable(ownCompanion()).contains(pid), 5000);
+        VYIPCManager::s_beforeKillForTest.store(&endAndReap);
+        VYIPCManager::instance()->killExternalProcess();
+        VYIPCManager::s_beforeKillForTest.store(nullptr);
+        const QString path = VYPlatformProcessList::canonicalExecutablePath(ownCompanion());
+        QVERIFY(m_capture->contains(QStringLiteral("fail to kill process :%1, code:%2").arg(path).arg(ESRCH), VYLogInfo));
+        QVERIFY(!m_capture->contains(QStringLiteral("need to kill process :") + path, VYLogInfo));
     }
 
     void leftoverFromThisPathIsKilledOneFromAnotherPathSurvives()
@@ -115,7 +141,7 @@ private slots:
 
     void answeringCompanionIsNeverRestarted()
     {
-        QTest::qWait(4500);
+        QTest::qWait(int(kReplyTimeoutMs) + 2000);
         for (const VYLogCapture::Line &line : m_capture->lines())
             QVERIFY2(!line.text.contains("restart ExternalProcess"), line.text.constData());
         QCOMPARE(VYPlatformProcessList::pidsOfExecutable(ownCompanion()), QVector<qint64>{m_companionPid});
@@ -125,6 +151,14 @@ private slots:
     }
 
 private:
+    // Ends the process and waits until it is reaped (by the detached start's waiter).
+    static void endAndReap(qint64 pid)
+    {
+        ::kill(pid_t(pid), SIGKILL);
+        for (int waited = 0; waited < 5000 && ::kill(pid_t(pid), 0) == 0; waited += 10)
+            QThread::msleep(10);
+    }
+
     QString ownCompanion() const { return companionIn(m_roots->applicationDir()); }
     QString otherCompanion() const { return companionIn(m_roots->root() + QStringLiteral("/other")); }
 

@@ -40,16 +40,16 @@ private slots:
         killAllStartedFrom(companionIn(m_roots->applicationDir()));
     }
 
-    // The reply read at the start is 2900 ms old after the tick wrapped: no restart;
-    // at 3100 ms the companion is restarted.
-    void silenceIsMeasuredAcrossTheTickWrap()
+    // A companion just started gets the whole time-out for its first reply, also
+    // across the 32-bit tick wrap: not restarted at 2900 ms, restarted at 3100 ms.
+    void newCompanionGetsTheWholeTimeout()
     {
-        QCOMPARE(sendMessage(m_starterQueue, 1018, "{}"), int(VYShmqOk));
         VYIPCManager::instance()->initExternalProcess();
         QTRY_COMPARE_WITH_TIMEOUT(startLines().size(), 1, 5000);
-        QTest::qWait(300);
+        QTest::qWait(1300);   // at least one watchdog tick
+        QCOMPARE(restartLineCount(), 0);
         m_clock->advance(2900);
-        QTest::qWait(2200);
+        QTest::qWait(1300);
         QCOMPARE(restartLineCount(), 0);
         QCOMPARE(startLines().size(), 1);
         m_clock->advance(200);
@@ -57,15 +57,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(startLines().size(), 2, 5000);
     }
 
-    // With the tick frozen, a message counted as a reply would end the restarts here.
+    // Each restart starts the time-out again; a message other than a reply does not.
     void otherMessageTypesAreNoReply()
     {
         QCOMPARE(sendMessage(m_starterQueue, 1017, "{}"), int(VYShmqOk));
-        QTRY_VERIFY_WITH_TIMEOUT(m_capture->contains(QStringLiteral("restart ExternalProcess count= 3"), VYLogInfo), 5000);
+        m_clock->advance(2900);
+        QTest::qWait(1300);
+        QCOMPARE(restartLineCount(), 1);
+        m_clock->advance(200);
+        QTRY_VERIFY_WITH_TIMEOUT(m_capture->contains(QStringLiteral("restart ExternalProcess count= 2"), VYLogInfo), 3000);
+        m_clock->advance(3100);
+        QTRY_VERIFY_WITH_TIMEOUT(m_capture->contains(QStringLiteral("restart ExternalProcess count= 3"), VYLogInfo), 3000);
     }
 
     void givesUpAfterThreeRestartsAndStopsTheHeartbeat()
     {
+        m_clock->advance(3100);
         QTRY_VERIFY_WITH_TIMEOUT(
             m_capture->contains(QStringLiteral("restart ExternalProcess reach max count 3"), VYLogError), 3000);
         QCOMPARE(restartLineCount(), 3);
@@ -79,6 +86,7 @@ private slots:
         QVERIFY(drainQueue(m_externalQueue).size() > 0);   // heartbeats sent until now
         QTest::qWait(1500);
         QVERIFY(drainQueue(m_externalQueue).isEmpty());
+        m_clock->advance(10000);
         QTest::qWait(1200);
         QCOMPARE(restartLineCount(), 3);
 

@@ -1,4 +1,5 @@
 #include "Platform/VYShmq.h"
+#include "Platform/VYShmqLayout.h"
 #include "support/VYChildProcess.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,10 @@
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char kPeerFlag[] = "--peer";
@@ -89,6 +94,31 @@ int runPeer(const QByteArray &mode, const QString &queue)
         return VYShmq::send(queue, 1, 0, nullptr, 0);
     return 3;
 }
+
+// Plays a peer that writes into the queue's shared header.
+class SegmentTamperer
+{
+public:
+    explicit SegmentTamperer(const QString &queue)
+    {
+        const int fd = ::open(QFile::encodeName(VYShmq::segmentPath(queue)).constData(), O_RDWR);
+        if (fd < 0)
+            return;
+        void *base = mmap(nullptr, VYShmqLayout::kSegmentBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (base != MAP_FAILED)
+            m_header = static_cast<VYShmqLayout::SharedHeader *>(base);
+    }
+    ~SegmentTamperer()
+    {
+        if (m_header)
+            munmap(m_header, VYShmqLayout::kSegmentBytes);
+    }
+    VYShmqLayout::SharedHeader *header() const { return m_header; }
+
+private:
+    VYShmqLayout::SharedHeader *m_header = nullptr;
+};
 
 bool waitForLine(QProcess &process, const QByteArray &line)
 {
@@ -264,6 +294,62 @@ private slots:
         QCOMPARE(afterDeath.waitForExit(), 0);
         QVERIFY(!QFile::exists(path));
         QVERIFY(!QFile::exists(VYShmq::segmentPath(uniqueQueue("other1"))));
+    }
+
+    // A peer that rewrites the header makes no call read or write outside the ring:
+    // the damage is reported once, the queue is emptied and works again.
+    void tamperedHeaderIsReportedAndDropped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<quint64>("value");
+        QTest::newRow("ring size 0") << "ringBytes" << quint64(0);
+        QTest::newRow("ring size 1") << "ringBytes" << quint64(1);
+        QTest::newRow("ring size huge") << "ringBytes" << quint64(0xFFFFFFFFu);
+        QTest::newRow("tail far ahead") << "tail" << quint64(40) * VYShmq::kRingBytes;
+        QTest::newRow("tail behind head") << "head" << quint64(1);
+        QTest::newRow("magic") << "magic" << quint64(0);
+    }
+
+    void tamperedHeaderIsReportedAndDropped()
+    {
+        QFETCH(QString, field);
+        QFETCH(quint64, value);
+        const QString queue = uniqueQueue(QTest::currentDataTag());
+        // Enough messages that the positions are well away from 0.
+        for (int i = 0; i < 40; ++i) {
+            QCOMPARE(sendBytes(queue, 1017, i, QByteArray(1000, 'p')), int(VYShmqOk));
+            QCOMPARE(receiveOne(queue).result, int(VYShmqOk));
+        }
+        QCOMPARE(sendBytes(queue, 1017, 1, "before"), int(VYShmqOk));
+        SegmentTamperer peer(queue);
+        QVERIFY(peer.header());
+        VYShmqLayout::SharedHeader *header = peer.header();
+        if (field == "ringBytes")
+            header->ringBytes = quint32(value);
+        else if (field == "tail")
+            header->tail += value;
+        else if (field == "head")
+            header->head = header->tail + value;
+        else
+            header->magic = quint32(value);
+
+        QCOMPARE(sendBytes(queue, 1017, 2, "while damaged"), int(VYShmqCorrupt));
+        QCOMPARE(receiveOne(queue).result, int(VYShmqEmpty));
+        QCOMPARE(sendBytes(queue, 1017, 3, "after"), int(VYShmqOk));
+        const Received after = receiveOne(queue);
+        QCOMPARE(after.result, int(VYShmqOk));
+        QCOMPARE(after.payload, QByteArray("after"));
+        QCOMPARE(header->ringBytes, quint32(VYShmq::kRingBytes));
+    }
+
+    // A segment that others may write (or another user owns) is not used.
+    void segmentOpenToOthersIsRefused()
+    {
+        const QString queue = uniqueQueue("open");
+        QCOMPARE(sendBytes(queue, 1017, 1, "mine"), int(VYShmqOk));
+        QVERIFY(::chmod(QFile::encodeName(VYShmq::segmentPath(queue)).constData(), 0666) == 0);
+        VYChildProcess other(m_root.path(), {QLatin1String(kPeerFlag), QStringLiteral("attach"), queue});
+        QCOMPARE(other.waitForExit(), int(VYShmqUnavailable));
     }
 
 private:

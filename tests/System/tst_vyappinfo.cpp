@@ -1,8 +1,11 @@
 #include "Platform/VYPlatformClock.h"
 #include "System/VYAppInfo.h"
+#include "System/VYSystem.h"
+#include "support/VYLogCapture.h"
 #include "support/VYChildProcess.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +45,7 @@ int runInfoChild(char *argv[])
     out.insert(QStringLiteral("reportKey"), info->getReportKey());
     out.insert(QStringLiteral("news"), info->getNewsMenuUrl());
     out.insert(QStringLiteral("imageKept"), QFile::exists(qEnvironmentVariable("VY_TEST_ROOT") + QLatin1String(kImage)));
+    out.insert(QStringLiteral("animateBg"), VYSystem::instance()->getAnimateBgResPath());
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fflush(stdout);
     return 0;
@@ -207,6 +211,41 @@ private slots:
         const QString time = QJsonDocument::fromJson(file.readAll()).object().value("time").toString();
         if (cleared)
             QCOMPARE(time, kNow.toString("yyyy-MM-dd hh:mm:ss"));
+    }
+
+    // An image folder that is a link is removed itself: what it points at stays.
+    void imageFolderLinkIsNotFollowed()
+    {
+        Root root(QByteArray{});
+        const QString images = root.path() + QStringLiteral("/appdata/VYInstall_tavi/V143/C4/images");
+        const QString outside = root.path() + QStringLiteral("/outside");
+        QVERIFY(QDir().rename(images, outside));
+        QVERIFY(QFile::link(outside, images));
+        QVERIFY(!root.run().isEmpty());
+        QVERIFY(QFile::exists(outside + QStringLiteral("/a/b.png")));
+        QVERIFY(!QFileInfo(images).isSymLink());
+        QVERIFY(QFileInfo(images).isDir());
+    }
+
+    // With no usable cache folder (here a plain file stands in its place) nothing is
+    // read, written or made at the root of the file system.
+    void noCacheFolderGivesNoPaths()
+    {
+        Root root(QByteArray{});
+        QVERIFY(QFile(root.path() + QStringLiteral("/app/vy_game_cache")).open(QIODevice::WriteOnly));
+        const QJsonObject info = root.run();
+        QVERIFY(!info.isEmpty());
+        QCOMPARE(info.value("testEnv").toBool(), false);
+        QCOMPARE(info.value("animateBg").toString(), QString());
+        QList<QByteArray> lines;
+        QDirIterator files(root.path() + QStringLiteral("/appdata"), {QStringLiteral("*.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            lines += vyReadLogFile(files.next());
+        QVERIFY(!lines.isEmpty());
+        for (const QByteArray &line : lines)
+            QVERIFY2(!line.contains(":/local_record.json") && !line.contains(":/animate_bg"), line.constData());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/animate_bg")));
     }
 };
 

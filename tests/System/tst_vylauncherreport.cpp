@@ -60,7 +60,7 @@ private slots:
                   + "\napp_id=0123456789abcdef0123456789abcdef\n");
         ini.close();
 
-        qputenv("VY_EXTERNAL_IDLE_EXIT_MS", "3000");   // a companion left behind ends soon
+        // The companion ends with the launcher.
         VYChildProcess launcher(root.path(), {QStringLiteral("--launcher")});
 
         QJsonObject startEvent;

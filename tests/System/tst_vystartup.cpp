@@ -32,10 +32,29 @@ protected:
     }
 };
 
-// Child mode: "--launcher <quitAfterMs>" runs the real start-up; 0 never quits by itself.
+QString g_releaseFile;
+
+// Says where the claim stands; between the check and the claim it waits until the
+// test creates the release file, so two launchers can be held in that window.
+void holdInClaimWindow(VYSingleInstance::ClaimStage stage)
+{
+    std::fputs(stage == VYSingleInstance::ClaimStage::BeforeGuard ? "at-guard\n" : "in-window\n", stdout);
+    std::fflush(stdout);
+    if (stage != VYSingleInstance::ClaimStage::Checked)
+        return;
+    for (int waited = 0; waited < 20000 && !QFile::exists(g_releaseFile); waited += 10)
+        QThread::msleep(10);
+}
+
+// Child mode: "--launcher <quitAfterMs> [<release file>]" runs the real start-up; 0
+// never quits by itself. With a release file the claim waits in its window for it.
 int runLauncherChild(int argc, char *argv[])
 {
     vyApplyChildRoots();
+    if (argc > 3) {
+        g_releaseFile = QString::fromLocal8Bit(argv[3]);
+        VYSingleInstance::setClaimHookForTest(&holdInClaimWindow);
+    }
     const int quitAfterMs = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
     return VYStartup::run(argc, argv, [quitAfterMs] {
         // Hide the window as the tray does; say so once a later start brings it back.
@@ -96,6 +115,17 @@ private:
         }
     };
 
+    static bool waitForOutput(VYChildProcess &child, QByteArray &output, const QByteArray &wanted, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!output.contains(wanted) && timer.elapsed() < timeoutMs) {
+            child.process().waitForReadyRead(20);
+            output += child.process().readAllStandardOutput();
+        }
+        return output.contains(wanted);
+    }
+
     static bool waitForOwner(const LauncherRoot &root, qint64 pid)
     {
         QElapsedTimer timer;
@@ -154,19 +184,30 @@ private slots:
         QCOMPARE(VYSingleInstance::ownerPid(root.key), qint64(0));
     }
 
+    // The first launcher is held between its check and its claim while the second
+    // starts: the second must wait for the first's claim, not check at the same time.
     void launchersStartedTogetherNeverBothRun()
     {
-        for (int round = 0; round < 4; ++round) {
-            LauncherRoot root;
-            VYChildProcess a(root.path(), {QStringLiteral("--launcher"), QStringLiteral("2500")});
-            VYChildProcess b(root.path(), {QStringLiteral("--launcher"), QStringLiteral("2500")});
-            QCOMPARE(a.waitForExit(), 0);
-            QCOMPARE(b.waitForExit(), 0);
-            const int owners = int(a.process().readAllStandardOutput().contains("owner"))
-                               + int(b.process().readAllStandardOutput().contains("owner"));
-            QCOMPARE(owners, 1);
-            QCOMPARE(root.countLog("] exit -> isRunning"), 1);
-        }
+        LauncherRoot root;
+        const QString release = root.path() + QStringLiteral("/release");
+        const QStringList arguments{QStringLiteral("--launcher"), QStringLiteral("2500"), release};
+        VYChildProcess a(root.path(), arguments);
+        QByteArray aOutput;
+        QVERIFY(waitForOutput(a, aOutput, "in-window", 20000));
+        VYChildProcess b(root.path(), arguments);
+        QByteArray bOutput;
+        QVERIFY(waitForOutput(b, bOutput, "at-guard", 20000));
+        // Unguarded, the second is in the window within microseconds; guarded it waits.
+        waitForOutput(b, bOutput, "in-window", 1000);
+        QFile(release).open(QIODevice::WriteOnly);
+
+        QCOMPARE(a.waitForExit(), 0);
+        QCOMPARE(b.waitForExit(), 0);
+        aOutput += a.process().readAllStandardOutput();
+        bOutput += b.process().readAllStandardOutput();
+        QCOMPARE(int(aOutput.contains("owner")) + int(bOutput.contains("owner")), 1);
+        QVERIFY(aOutput.contains("owner"));
+        QCOMPARE(root.countLog("] exit -> isRunning"), 1);
     }
 
     void filterConsumesOnlyAccessibilityRequests_data()

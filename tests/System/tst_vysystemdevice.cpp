@@ -223,16 +223,18 @@ private slots:
         QCOMPARE(VYSystemDevice::timeZoneText(localDayTwo), text);
     }
 
+    // 60 days of uptime: more than a 32-bit millisecond tick can hold. Asked through
+    // the device facts themselves, so the call site must take the 64-bit uptime.
     void bootTimeUsesFullUptime()
     {
-        // 60 days of uptime: more than a 32-bit millisecond tick can hold.
         const quint64 sixtyDaysMs = 60ull * 24 * 3600 * 1000;
-        QCOMPARE(VYSystemDevice::bootTimeText(1700000000, sixtyDaysMs), QString::number(1700000000 - 60 * 24 * 3600));
-
-        const qint64 before = QDateTime::currentSecsSinceEpoch() - qint64(VYPlatformClock::uptimeMs() / 1000);
-        const qint64 boot = VYSystemDevice::instance()->getBootTime().toLongLong();
-        const qint64 after = QDateTime::currentSecsSinceEpoch() - qint64(VYPlatformClock::uptimeMs() / 1000);
-        QVERIFY(boot >= before - 1 && boot <= after + 1);
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000);
+        VYPlatformClock::setFakeDateTime(now);
+        VYPlatformClock::setFakeUptime(sixtyDaysMs + 999);
+        const QString boot = VYSystemDevice::instance()->getBootTime();
+        VYPlatformClock::clearFakeUptime();
+        VYPlatformClock::clearFakeDateTime();
+        QCOMPARE(boot, QString::number(1700000000 - 60 * 24 * 3600));
     }
 
     void eventIdsCountUpAndNeverRepeat()

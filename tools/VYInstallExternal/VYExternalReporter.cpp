@@ -1,7 +1,6 @@
 #include "VYExternalReporter.h"
 
 #include "IPC/VYIPCMessageType.h"
-#include "Platform/VYPlatformClock.h"
 #include "Platform/VYShmq.h"
 #include "VYExternalLog.h"
 
@@ -29,11 +28,11 @@ QByteArray heartbeatReply()
 }
 }
 
-VYExternalReporter::VYExternalReporter(const VYExternalStartArgument &argument, int idleExitMs, VYExternalLog *log)
+VYExternalReporter::VYExternalReporter(const VYExternalStartArgument &argument, VYExternalLog *log)
     : m_argument(argument)
     , m_externalQueueName(QStringLiteral("VYIPCExternal") + argument.uuid)
     , m_starterQueueName(QStringLiteral("VYIPCStarter") + argument.uuid)
-    , m_idleExitMs(idleExitMs)
+    , m_launcher(argument.launcherPid)
     , m_log(log)
 {
     m_pollTimer.setInterval(kPollIntervalMs);
@@ -42,10 +41,9 @@ VYExternalReporter::VYExternalReporter(const VYExternalStartArgument &argument, 
 
 void VYExternalReporter::start()
 {
-    m_lastHeartbeatTick = VYPlatformClock::tickCount();
-    m_log->write(QStringLiteral("started for link %1, reporting to %2, leaving after %3 ms without heartbeat")
+    m_log->write(QStringLiteral("started for link %1, reporting to %2, leaving when the launcher (pid %3) ends")
                      .arg(m_argument.uuid, m_argument.reportUrl.toString(QUrl::RemoveUserInfo))
-                     .arg(m_idleExitMs));
+                     .arg(m_argument.launcherPid));
     m_pollTimer.start();
 }
 
@@ -72,7 +70,6 @@ void VYExternalReporter::handleMessage(const QByteArray &buffer)
     if (payloadBytes < 0 || payloadBytes > VYShmq::kMaxPayloadBytes)
         return;
     if (type == VYIPCMessageHeartbeat) {
-        m_lastHeartbeatTick = VYPlatformClock::tickCount();
         answerHeartbeat();
     } else if (type == VYIPCMessageTrackRecord) {
         postRecord(buffer.mid(VYShmq::kBufferHeaderBytes, payloadBytes));
@@ -124,7 +121,7 @@ void VYExternalReporter::onPostFinished(QNetworkReply *reply)
 
 bool VYExternalReporter::launcherIsGone() const
 {
-    return VYPlatformClock::tickCount() - m_lastHeartbeatTick > quint32(m_idleExitMs);
+    return m_launcher.hasEnded();
 }
 
 void VYExternalReporter::stopWhenIdle()
@@ -132,7 +129,7 @@ void VYExternalReporter::stopWhenIdle()
     if (!m_stopping) {
         m_stopping = true;
         m_pollTimer.stop();
-        m_log->write(QStringLiteral("no heartbeat for %1 ms, the launcher is gone: leaving").arg(m_idleExitMs));
+        m_log->write(QStringLiteral("the launcher is gone: leaving"));
     }
     if (m_postsInFlight == 0)
         QCoreApplication::quit();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/VYPlatformProcessWatch.h"
 #include "VYExternalStartArgument.h"
 
 #include <QNetworkAccessManager>
@@ -11,8 +12,9 @@ class VYExternalLog;
 
 // Reads the launcher's queue every kPollIntervalMs: answers each heartbeat (1018)
 // on the starter queue and posts each tracking record (1017) to the report address.
-// Ends on its own once no heartbeat came for idleExitMs (the launcher is gone),
-// after its posts in flight have finished.
+// Ends on its own once the launcher process that started it has ended, after its
+// posts in flight have finished. It does not end when heartbeats stop: a launcher
+// whose link gave up on heartbeats still hands it records to post.
 //
 // A post is "POST <report_url>" with the record's JSON text as its body, the headers
 // "Content-Type: application/json" and "X-Report-Id: <report_id>", and a 15 s limit.
@@ -23,9 +25,8 @@ public:
     static constexpr int kPollIntervalMs = 20;
     static constexpr int kMaxMessagesPerPoll = 64;
     static constexpr int kPostTimeoutMs = 15000;
-    static constexpr int kDefaultIdleExitMs = 30000;
 
-    VYExternalReporter(const VYExternalStartArgument &argument, int idleExitMs, VYExternalLog *log);
+    VYExternalReporter(const VYExternalStartArgument &argument, VYExternalLog *log);
     void start();
 
 private:
@@ -41,11 +42,10 @@ private:
     VYExternalStartArgument m_argument;
     QString m_externalQueueName;
     QString m_starterQueueName;
-    int m_idleExitMs;
+    VYPlatformProcessWatch m_launcher;
     VYExternalLog *m_log;
     QTimer m_pollTimer;
     QNetworkAccessManager m_network;
-    quint32 m_lastHeartbeatTick = 0;
     int m_postsInFlight = 0;
     bool m_stopping = false;
     bool m_queueFailing = false;

@@ -51,9 +51,17 @@ bool VYExternalStartArgument::parse(const QString &encoded, VYExternalStartArgum
     }
     const QJsonObject object = document.object();
     QString reportUrl;
+    QString launcherPid;
     if (!readString(object, "uuid", out.uuid) || !readString(object, "report_url", reportUrl)
-        || !readString(object, "report_id", out.reportId) || !readString(object, "report_key", out.reportKey)) {
+        || !readString(object, "report_id", out.reportId) || !readString(object, "report_key", out.reportKey)
+        || !readString(object, "launcher_pid", launcherPid)) {
         reason = QStringLiteral("a member is missing or not a string");
+        return false;
+    }
+    bool isNumber = false;
+    out.launcherPid = launcherPid.toLongLong(&isNumber);
+    if (!isNumber || out.launcherPid <= 0) {
+        reason = QStringLiteral("launcher_pid is not a process id");
         return false;
     }
     if (!isValidUuid(out.uuid)) {

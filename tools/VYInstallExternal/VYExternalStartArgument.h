@@ -4,8 +4,8 @@
 #include <QUrl>
 
 // The one command-line argument the launcher starts the companion with: the Base64
-// text of a JSON object with the string members "report_id", "report_key",
-// "report_url" and "uuid".
+// text of a JSON object with the string members "launcher_pid" (decimal),
+// "report_id", "report_key", "report_url" and "uuid".
 class VYExternalStartArgument
 {
 public:
@@ -13,6 +13,7 @@ public:
     QUrl reportUrl;
     QString reportId;
     QString reportKey;
+    qint64 launcherPid = 0;
 
     // False with a reason (which never quotes a value) when encoded is not usable.
     static bool parse(const QString &encoded, VYExternalStartArgument &out, QString &reason);

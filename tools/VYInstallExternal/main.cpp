@@ -5,16 +5,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-namespace {
-// Tests shorten how long the companion outlives its launcher's last heartbeat.
-int idleExitMs()
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue("VY_EXTERNAL_IDLE_EXIT_MS", &ok);
-    return ok && value > 0 ? value : VYExternalReporter::kDefaultIdleExitMs;
-}
-}
-
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
@@ -30,7 +20,7 @@ int main(int argc, char *argv[])
         log.write(QStringLiteral("unusable start argument: %1").arg(reason));
         return 2;
     }
-    VYExternalReporter reporter(startArgument, idleExitMs(), &log);
+    VYExternalReporter reporter(startArgument, &log);
     reporter.start();
     const int code = QCoreApplication::exec();
     log.write(QStringLiteral("ended"));
