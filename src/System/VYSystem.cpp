@@ -169,9 +169,9 @@ QString VYSystem::prepareGameCacheFolder(const QString &installDir, const QStrin
     // may be the install folder itself.
     if (!checkInstallDirAgainstCache(installDir, path))
         return QString();
+    // The callers report the missing folder.
     if (!VYFileUtil::makeRealFolder(path)) {
         VY_LOG_E("game cache dir cannot be made:%s", qUtf8Printable(path));
-        VYEventReport::reportSelfErrorMessage("game cache dir cannot be made", -1);
         return QString();
     }
     return path;

@@ -78,6 +78,12 @@ public:
         connect(thread, &VYGameFileDownloadThread::diskFull, this, [this] { ++diskFull; }, Qt::QueuedConnection);
     }
 
+    void start(VYGameFileDownloadThread *thread)
+    {
+        watch(thread);
+        thread->enableDownload(true);
+    }
+
     int diskFull = 0;
     QList<QPair<QString, qlonglong>> finished;
     qint64 progressBytes = 0;
@@ -113,6 +119,13 @@ private:
         entry->md5 = VYGameTreeBuilder::md5Of(m_game.content(dest));
         entry->size = m_game.content(dest).size();
         VYGameFileDataManager::instance()->pushMode(std::move(entry));
+    }
+
+    // Queues dest, whose file the server answers with behaviour.
+    void queueServed(const QString &dest, const VYTestHttpServer::Behaviour &behaviour)
+    {
+        m_server->setBehaviour(filePath(dest), behaviour);
+        queue(dest);
     }
 
 private slots:
@@ -185,14 +198,12 @@ private slots:
             QVERIFY(writeFile(cachePath(dest), cached));
         VYTestHttpServer::Behaviour behaviour;
         behaviour.ignoreRange = ignoreRange;
-        m_server->setBehaviour(filePath(dest), behaviour);
-        queue(dest);
+        queueServed(dest, behaviour);
 
         VYLogCapture log;
         VYGameFileDownloadThread thread(0);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QVERIFY(thread.wait(20000));
         m_server->clearBehaviour(filePath(dest));
 
@@ -226,14 +237,12 @@ private slots:
         VYTestHttpServer::Behaviour failing;
         failing.status = status;
         failing.headerDelayMs = 500; // time to lift the failure before the retry
-        m_server->setBehaviour(filePath(dest), failing);
-        queue(dest);
+        queueServed(dest, failing);
 
         VYTrackCapture tracks;
         VYGameFileDownloadThread thread(1);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QTRY_COMPARE(m_server->requests(filePath(dest)).size(), 1);
         m_server->clearBehaviour(filePath(dest));
         QVERIFY(thread.wait(20000));
@@ -261,14 +270,12 @@ private slots:
         const QString dest = QStringLiteral("Data/one.pak");
         VYTestHttpServer::Behaviour unavailable;
         unavailable.status = 503;
-        m_server->setBehaviour(filePath(dest), unavailable);
-        queue(dest);
+        queueServed(dest, unavailable);
 
         VYLogCapture log;
         VYGameFileDownloadThread thread(0);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QTest::qWait(1000);
         // Without a pause this would be hundreds of requests.
         QVERIFY2(m_server->requests(filePath(dest)).size() <= 6,
@@ -306,8 +313,7 @@ private slots:
 
         VYGameFileDownloadThread thread(0);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         const bool ended = thread.wait(5000);
         VYPlatformFile::setWriteFunction(nullptr);
         if (!ended) {
@@ -347,8 +353,7 @@ private slots:
         VYLogCapture log;
         VYGameFileDownloadThread thread(2);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         if (pausedMidTransfer) {
             QTRY_VERIFY(reports.receiveSignals > 0);
             thread.enableDownload(false);
@@ -377,14 +382,12 @@ private slots:
         const QString dest = QStringLiteral("Data/stall.pak");
         VYTestHttpServer::Behaviour stall;
         stall.stallAfterBytes = 1000;
-        m_server->setBehaviour(filePath(dest), stall);
-        queue(dest);
+        queueServed(dest, stall);
 
         VYTrackCapture tracks;
         VYGameFileDownloadThread thread(2);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QVERIFY(thread.wait(30000));
         m_server->clearBehaviour(filePath(dest));
         VYClientDownload::s_stallTimeoutMs = savedStall;
@@ -411,8 +414,7 @@ private slots:
         VYTrackCapture tracks;
         VYGameFileDownloadThread thread(3);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QTRY_VERIFY(!tracks.events(VYTrackEventId::ServerError).isEmpty());
         QVERIFY(QDir(cachePath(dest)).removeRecursively());
         QVERIFY(thread.wait(20000));
@@ -433,14 +435,12 @@ private slots:
         VYTestHttpServer::Behaviour trickle;
         trickle.chunkBytes = 500;
         trickle.chunkIntervalMs = 100;
-        m_server->setBehaviour(filePath(dest), trickle);
-        queue(dest);
+        queueServed(dest, trickle);
 
         VYLogCapture log;
         VYGameFileDownloadThread thread(0);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QTRY_VERIFY(reports.receiveSignals > 0);
         thread.enableDownload(false);
         QVERIFY(thread.wait(20000));
