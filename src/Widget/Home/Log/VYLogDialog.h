@@ -1,21 +1,36 @@
 #pragma once
 
-#include <QDialog>
+#include "Widget/VYBaseDialog.h"
 
-class QListWidget;
+class QListView;
+class QPushButton;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class VYLogListViewDelegate;
 
-// The installation log: one line per finished step.
-class VYLogDialog : public QDialog
+// The modal "Installation log": one row per finished file, collected from the start
+// of the run whether or not the window is open. A process-wide singleton of the GUI
+// thread; the download page runs it with exec().
+class VYLogDialog : public VYBaseDialog
 {
     Q_OBJECT
 public:
     static VYLogDialog *instance();
+
+    // Appends one row; an empty text does nothing.
     void addLog(const QString &text);
+    // The rows in the order the view shows them.
     QStringList lines() const;
+    QListView *listView() const { return m_listView; }
 
 private:
     template <typename> friend class VYSingleton;
     VYLogDialog();
 
-    QListWidget *m_list = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QListView *m_listView = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    VYLogListViewDelegate *m_delegate = nullptr;
+    QSortFilterProxyModel *m_proxy = nullptr;
 };
