@@ -1,7 +1,9 @@
-// Adds 20,000 lines to the install log while its window is open, in blocks of 1,000,
-// and prints the time per line of each block: ours (VYLogDialog::addLog) and, as the
-// reference, Qt's plain list (a QListView on a QStandardItemModel, no proxy, no
-// delegate, no log line) fed the same texts in the same run.
+// Adds 20,000 lines to the install log in blocks of 1,000 and prints the time per line
+// of each block: ours (VYLogDialog::addLog) and, as the reference, Qt's plain list fed
+// the same texts in the same run. "closed": the log window is closed (as while a
+// download runs) and the reference is a bare QStandardItemModel; "open": the window
+// is open and the reference is a QListView on a QStandardItemModel (no proxy, no
+// delegate, no log line).
 #include "Widget/Home/Log/VYLogDialog.h"
 
 #include <QApplication>
@@ -48,17 +50,22 @@ double mean(const QVector<double> &values, int from, int count)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const bool open = argc > 1 && qstrcmp(argv[1], "open") == 0;
 
     QStandardItemModel referenceModel;
     QListView referenceView;
-    referenceView.setModel(&referenceModel);
-    referenceView.resize(550, 320);
-    referenceView.show();
+    if (open) {
+        referenceView.setModel(&referenceModel);
+        referenceView.resize(550, 320);
+        referenceView.show();
+    }
     const QVector<double> reference =
         timeBlocks([&](const QString &text) { referenceModel.appendRow(new QStandardItem(text)); });
 
     VYLogDialog *dialog = VYLogDialog::instance();
-    dialog->show();
+    if (open)
+        dialog->show();
+    std::printf("log window %s\n", open ? "open" : "closed");
     const QVector<double> ours = timeBlocks([&](const QString &text) { dialog->addLog(text); });
     if (dialog->lines().size() != kLines) {
         std::fprintf(stderr, "expected %d rows, got %d\n", kLines, int(dialog->lines().size()));

@@ -41,6 +41,7 @@ private slots:
 
         dialog->addLog(QStringLiteral("b/two.pak download finished"));
         dialog->addLog(QStringLiteral("c/three.pak download finished"));
+        QTRY_COMPARE(dialog->listView()->model()->rowCount(), 3);   // the view gets them by itself
         answerer.answerWith([&](QWidget *modal) {
             seen = dialog->lines();
             VYModalAnswerer::actionFor(VYModalAnswerer::Escape)(modal);

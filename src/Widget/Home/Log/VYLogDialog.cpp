@@ -86,6 +86,9 @@ VYLogDialog::VYLogDialog()
     layout->addSpacing(80);
 
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    connect(&m_flushTimer, &QTimer::timeout, this, &VYLogDialog::flushPending);
 }
 
 void VYLogDialog::addLog(const QString &text)
@@ -94,12 +97,25 @@ void VYLogDialog::addLog(const QString &text)
         return;
     auto *item = new QStandardItem;
     item->setData(text, kTextRole);
-    m_model->appendRow(item);
+    m_pending.append(item);
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
     VY_LOG_W("%s", qUtf8Printable(text));
 }
 
-QStringList VYLogDialog::lines() const
+void VYLogDialog::flushPending()
 {
+    if (m_pending.isEmpty())
+        return;
+    // The proxy rebuilds its whole row mapping on every insertion: one insertion per
+    // batch instead of one per row.
+    m_model->invisibleRootItem()->appendRows(m_pending);
+    m_pending.clear();
+}
+
+QStringList VYLogDialog::lines()
+{
+    flushPending();
     QStringList result;
     const QAbstractItemModel *shown = m_listView->model();
     for (int row = 0; row < shown->rowCount(); ++row)

@@ -2,9 +2,13 @@
 
 #include "Widget/VYBaseDialog.h"
 
+#include <QList>
+#include <QTimer>
+
 class QListView;
 class QPushButton;
 class QSortFilterProxyModel;
+class QStandardItem;
 class QStandardItemModel;
 class VYLogListViewDelegate;
 
@@ -17,15 +21,18 @@ class VYLogDialog : public VYBaseDialog
 public:
     static VYLogDialog *instance();
 
-    // Appends one row; an empty text does nothing.
+    // Appends one row; an empty text does nothing. Rows added in one turn of the event
+    // loop reach the model together, so that the cost of a row stays flat however
+    // many rows there are.
     void addLog(const QString &text);
-    // The rows in the order the view shows them.
-    QStringList lines() const;
+    // The rows in the order the view shows them (rows still waiting included).
+    QStringList lines();
     QListView *listView() const { return m_listView; }
 
 private:
     template <typename> friend class VYSingleton;
     VYLogDialog();
+    void flushPending();
 
     QPushButton *m_closeButton = nullptr;
     QLabel *m_titleLabel = nullptr;
@@ -33,4 +40,6 @@ private:
     QStandardItemModel *m_model = nullptr;
     VYLogListViewDelegate *m_delegate = nullptr;
     QSortFilterProxyModel *m_proxy = nullptr;
+    QList<QStandardItem *> m_pending;
+    QTimer m_flushTimer;
 };
