@@ -71,7 +71,7 @@ convert "$art/backgroud/home.png" "$art/backgroud/top_bar_bg.png" -geometry +0+0
     -resize 50% "$work/window.png"
 montage "${label_args[@]}" -label "main window mock-up (half size)" "$work/window.png" -geometry '+14+10' "$work/section_0.png"
 
-# An alert on its light card, a toast and the failure card, as their windows place the
+# The settings dialog and an alert on the light card, a toast and the failure card, as their windows place the
 # pictures (texts drawn here only to judge contrast).
 text_args=(-font DejaVu-Sans -fill '#333333')
 convert "$art/backgroud/setting.png" \
@@ -93,8 +93,26 @@ convert "$art/backgroud/error.png" "$art/button/btn_close_28_nor.png" -geometry 
     -pointsize 16 -annotate +160+262 'The file download failed. Check the network.' \
     \( "$art/button/installBlueBg.png" -resize '280x48!' \) -geometry +220+360 -composite \
     -pointsize 18 -annotate +334+390 'Retry' "$work/error.png"
-montage "${label_args[@]}" -label 'alert on setting.png' "$work/alert.png" -label 'toast on notify_bg.png' "$work/toast.png" \
-    -label 'error dialog on error.png (stretched button)' "$work/error.png" -tile 3x -geometry '+14+10' "$work/section_0b.png"
+convert \( "$art/backgroud/setting.png" -resize '600x466!' \) \
+    "$art/setting/close.png" -geometry +544+28 -composite \
+    "$art/setting/setting_divide_line.png" -geometry +36+72 -composite \
+    "$art/setting/setting_divide_line.png" -geometry +36+374 -composite \
+    "$art/setting/item_bg.png" -geometry +52+110 -composite "$art/setting/item_bg.png" -geometry +52+160 -composite \
+    "$art/setting/item_bg.png" -geometry +52+210 -composite "$art/setting/item_bg.png" -geometry +52+260 -composite \
+    "$art/setting/select_btn.png" -geometry +226+160 -composite "$art/setting/gray_btn.png" -geometry +226+210 -composite \
+    "$art/setting/select_btn.png" -geometry +390+210 -composite "$art/setting/arrow.png" -geometry +470+118 -composite \
+    "$art/setting/priacy_bg.png" -geometry +226+260 -composite "$art/setting/priacy_bg.png" -geometry +398+260 -composite \
+    "$art/setting/cancel.png" -geometry +240+396 -composite "$art/setting/confirm.png" -geometry +408+396 -composite \
+    "${text_args[@]}" -font DejaVu-Sans-Bold -pointsize 24 -annotate +34+52 'Setting' -pointsize 15 \
+    -annotate +52+128 'Launcher language:' -annotate +52+178 'Launch setting:' \
+    -annotate +52+228 'When closed:' -annotate +52+278 'About:' -font DejaVu-Sans \
+    -annotate +226+128 'English' -annotate +256+178 'Launch on startup' -annotate +256+228 'Exit' \
+    -annotate +420+228 'Minimize to tray' -fill '#3884E0' -annotate +226+278 'Terms of Service' \
+    -annotate +398+278 'Privacy Policy' -fill white -pointsize 16 -annotate +296+426 'Cancel' -annotate +458+426 'Confirm' \
+    "$work/settings.png"
+montage "${label_args[@]}" -label 'settings on setting.png (stretched)' "$work/settings.png" \
+    -label 'alert on setting.png' "$work/alert.png" -label 'toast on notify_bg.png' "$work/toast.png" \
+    -label 'error dialog on error.png (stretched button)' "$work/error.png" -tile 4x -geometry '+14+10' "$work/section_0b.png"
 
 cd "$art"
 dark='#20262E'
