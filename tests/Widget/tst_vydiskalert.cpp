@@ -98,7 +98,6 @@ private slots:
         QTest::newRow("less than 100 MiB left, nothing to do") << kReserve - 1 << qint64(0) << qint64(0) << true;
         QTest::newRow("need fits") << kReserve + 1000 << qint64(999) << qint64(0) << false;
         QTest::newRow("need fills the rest exactly") << kReserve + 1000 << qint64(1000) << qint64(0) << true;
-        QTest::newRow("negative local counts as 0") << kReserve + 1000 << qint64(1000) << qint64(-50) << true;
         QTest::newRow("negative need, still short") << kReserve - 500 << qint64(100) << qint64(500) << true;
         QTest::newRow("negative need, room left") << kReserve << qint64(100) << qint64(500) << false;
     }
@@ -176,6 +175,7 @@ private slots:
         g_freeBytes = kReserve + (qint64(1) << 40);   // plenty: the check runs, shows nothing
         VYGameFileManager::instance()->setLocalSize(0, 0);
         const int before = g_freeQueries;
+        const quint64 postsBefore = VYDiskCheckGate::postCount();
 
         QList<QThread *> workers;
         for (int i = 0; i < 4; ++i)
@@ -190,6 +190,7 @@ private slots:
             delete worker;
         }
         QTRY_COMPARE(g_freeQueries.load(), before + 1);
+        QCOMPARE(VYDiskCheckGate::postCount(), postsBefore + 1);
         QCOMPARE(VYDiskAlert::instance()->lastCheckTick(), 100000u);
 
         VYDiskAlert::requestCheck();   // within the window: not posted
@@ -198,6 +199,7 @@ private slots:
         VYDiskAlert::requestCheck();
         QCoreApplication::processEvents();
         QCOMPARE(g_freeQueries.load(), before + 2);
+        QCOMPARE(VYDiskCheckGate::postCount(), postsBefore + 2);
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kMessageWidth = 480;
 const QString kRegularFont = QStringLiteral("OPlusSans3-Regular.ttf");
 
 QString buttonStyle()
@@ -94,6 +95,8 @@ void VYDiskAlert::buildLayout()
 
     m_messageLabel = VYDialogParts::textLabel(QString(), kRegularFont, 18);
     m_messageLabel->setFixedHeight(170);
+    m_messageLabel->setFixedWidth(kMessageWidth);
+    m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setStyleSheet(QStringLiteral("QLabel{color:rgba(51,51,51,255)}"));
 
     m_okButton = new QPushButton(tr("确定"));
@@ -141,7 +144,15 @@ void VYDiskAlert::buildLayout()
 
 void VYDiskAlert::refreshText()
 {
-    m_messageLabel->setText(messageFor(VYGameFileManager::instance()->getInstallDirectory()));
+    const QString folder = VYGameFileManager::instance()->getInstallDirectory();
+    if (folder.contains(QLatin1Char(':'))) {
+        m_messageLabel->setText(messageFor(folder));
+        return;
+    }
+    // A whole folder can be wider than the window: its middle gives way.
+    const QFontMetrics metrics(m_messageLabel->font());
+    const int room = kMessageWidth - metrics.horizontalAdvance(messageFor(QString()));
+    m_messageLabel->setText(messageFor(metrics.elidedText(folder, Qt::ElideMiddle, room)));
 }
 
 QString VYDiskAlert::messageFor(const QString &installFolder)

@@ -6,6 +6,7 @@ namespace {
 QBasicMutex g_mutex;
 quint32 g_lastCheck = 0;
 bool g_pending = false;
+quint64 g_posts = 0;
 }
 
 bool VYDiskCheckGate::tryBeginPost(quint32 now, quint32 windowMs)
@@ -14,6 +15,7 @@ bool VYDiskCheckGate::tryBeginPost(quint32 now, quint32 windowMs)
     if (g_pending || quint32(now - g_lastCheck) <= windowMs)
         return false;
     g_pending = true;
+    ++g_posts;
     return true;
 }
 
@@ -33,4 +35,10 @@ quint32 VYDiskCheckGate::lastCheck()
 {
     QMutexLocker locker(&g_mutex);
     return g_lastCheck;
+}
+
+quint64 VYDiskCheckGate::postCount()
+{
+    QMutexLocker locker(&g_mutex);
+    return g_posts;
 }

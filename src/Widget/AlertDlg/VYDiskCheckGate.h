@@ -18,4 +18,6 @@ public:
     // The last check that passed the throttle ended at tick.
     static void setLastCheck(quint32 tick);
     static quint32 lastCheck();
+    // Posts begun since the process started.
+    static quint64 postCount();
 };
