@@ -1,14 +1,41 @@
 #include "Widget/Home/VYHomeMainWidget.h"
 
 #include "Widget/Home/Game/VYDownHomeWidget.h"
+#include "Widget/Home/VYGameHomeWidget.h"
+#include "Widget/Home/VYNewsHomeWidget.h"
 
 #include <QVBoxLayout>
 
 VYHomeMainWidget::VYHomeMainWidget(QWidget *parent)
     : QWidget(parent)
 {
+    gameHomeWidget = new VYGameHomeWidget;
+    gameHomeWidget->setObjectName(QStringLiteral("newsTabsPlace"));
+    newsHomeWidget = new VYNewsHomeWidget;
+    newsHomeWidget->setObjectName(QStringLiteral("bannerPlace"));
+    downHomeWidget = new VYDownHomeWidget;
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_downHomeWidget = new VYDownHomeWidget;
-    layout->addWidget(m_downHomeWidget);
+    layout->addWidget(gameHomeWidget);
+    layout->addSpacing(24);
+    layout->addWidget(newsHomeWidget);
+    layout->addSpacing(28);
+    layout->addWidget(downHomeWidget);
+    layout->addSpacing(30);
+}
+
+QWidget *VYHomeMainWidget::newsTabsPlace() const
+{
+    return gameHomeWidget;
+}
+
+QWidget *VYHomeMainWidget::bannerPlace() const
+{
+    return newsHomeWidget;
+}
+
+void VYHomeMainWidget::retranslateUI()
+{
+    // The game panel's pages re-translate themselves through the panel (not built yet).
 }
