@@ -112,6 +112,55 @@ bool computeSampleLayout(qint64 size, qint64 sampleBlockMaxSize, double sampleNu
     layout->blockDistance = size / layout->blockCount;
     return true;
 }
+
+// Blocks whose gaps are smaller than one chunk are cheaper to read through than to
+// seek between: many small blocks would otherwise cost a system call each.
+constexpr qint64 kSequentialChunkSize = 1024 * 1024;
+
+bool blocksLieClose(const SampleLayout &layout)
+{
+    return layout.blockLength <= kSequentialChunkSize
+           && layout.blockDistance - layout.blockLength < kSequentialChunkSize;
+}
+
+// Reads the file from the first block's start in large sequential chunks and feeds
+// each block's bytes in block order: the same bytes, so the same digest, as seeking
+// to every block. Blocks may overlap (length above distance); the window keeps the
+// bytes from the current block's start on.
+void feedCloseBlocks(QFile &file, VYMd5 &context, const SampleLayout &layout)
+{
+    QByteArray window;
+    qint64 windowStart = 0;
+    bool atEnd = false;
+    for (int i = 0; i < layout.blockCount; ++i) {
+        const qint64 blockStart = i * layout.blockDistance;
+        const qint64 blockEnd = blockStart + layout.blockLength;
+        if (blockStart > windowStart) {
+            const qint64 drop = qMin<qint64>(blockStart - windowStart, window.size());
+            window.remove(0, int(drop));
+            windowStart += drop;
+            if (blockStart > windowStart && !atEnd) {
+                // A gap past the bytes held: skip it.
+                if (!file.seek(blockStart))
+                    atEnd = true;
+                windowStart = blockStart;
+            }
+        }
+        while (!atEnd && windowStart + window.size() < blockEnd) {
+            const int oldSize = window.size();
+            const qint64 want = qMax(kSequentialChunkSize, blockEnd - windowStart - oldSize);
+            window.resize(oldSize + int(want));
+            const qint64 got = file.read(window.data() + oldSize, want);
+            window.resize(oldSize + int(qMax<qint64>(got, 0)));
+            if (got <= 0)
+                atEnd = true;
+        }
+        const qint64 offset = blockStart - windowStart;
+        const qint64 available = qMin<qint64>(blockEnd - windowStart, window.size()) - offset;
+        if (available > 0)
+            context.update(window.constData() + offset, static_cast<std::size_t>(available));
+    }
+}
 }
 
 VYMd5::VYMd5()
@@ -303,6 +352,10 @@ QByteArray VYMd5::sampleFileHash(const QString &path, qint64 sampleBlockMaxSize,
     SampleLayout layout;
     if (!computeSampleLayout(size, sampleBlockMaxSize, sampleNum, &layout))
         return digestText(context);
+    if (blocksLieClose(layout)) {
+        feedCloseBlocks(file, context, layout);
+        return digestText(context);
+    }
     for (int i = 0; i < layout.blockCount; ++i) {
         if (file.seek(i * layout.blockDistance))
             feedBytes(file, context, buffer, layout.blockLength);

@@ -52,6 +52,18 @@ QJsonObject historyEntry(const QString &dest, const QString &md5, const QString 
     return QJsonObject{{"dest", dest}, {"md5", md5}, {"size", double(size)}, {"sampleHash", sampleHash}};
 }
 
+// The list's entries as the record keeps them: each dest in its plain relative form.
+QJsonValue plainResource(const VYGameTreeBuilder &list)
+{
+    QJsonArray resource;
+    for (const QJsonValue &value : list.fileListObject().value("resource").toArray()) {
+        QJsonObject entry = value.toObject();
+        entry.insert("dest", entry.value("dest").toString().split('/', Qt::SkipEmptyParts).join('/'));
+        resource.append(entry);
+    }
+    return resource;
+}
+
 QStringList textsOf(const QJsonArray &array)
 {
     QStringList texts;
@@ -132,7 +144,7 @@ private slots:
         const QByteArray text = readBytes(m_recordPath);
         const QJsonObject record = QJsonDocument::fromJson(text).object();
         QCOMPARE(text, compact(record));
-        QCOMPARE(record.value("resource"), m_listA.fileListObject().value("resource"));
+        QCOMPARE(record.value("resource"), plainResource(m_listA));
         QCOMPARE(record.value("sampleHashInfo"), m_listA.fileListObject().value("sampleHashInfo"));
         QCOMPARE(textsOf(record.value("resourcesExcludePath").toArray()), QStringList{"Res"});
         QCOMPARE(record.value("currentGameInfo").toObject(),
@@ -140,10 +152,10 @@ private slots:
         QCOMPARE(record.value("history_sampleHashInfo").toObject(),
                  (QJsonObject{{"sampleNum", 3}, {"sampleBlockMaxSize", 16}}));
         QJsonArray expected;
-        for (const QString &dest : QStringList{"/lead/x.bin", "Res/r.pak", "a.bin", "b.bin"}) {
+        for (const QString &dest : QStringList{"Res/r.pak", "a.bin", "b.bin", "/lead/x.bin"}) {
             const QByteArray content = m_listA.content(dest);
-            expected.append(historyEntry(dest, VYGameTreeBuilder::md5Of(content), m_sampleHashesA.value(dest),
-                                         content.size()));
+            expected.append(historyEntry(dest.mid(dest.startsWith('/') ? 1 : 0), VYGameTreeBuilder::md5Of(content),
+                                         m_sampleHashesA.value(dest), content.size()));
         }
         QCOMPARE(record.value("history_game_list").toArray(), expected);
     }
@@ -400,7 +412,7 @@ private slots:
 
         data->writeCurrentFilesConfig();
         QCOMPARE(QJsonDocument::fromJson(readBytes(m_recordPath)).object().value("resource"),
-                 m_listA.fileListObject().value("resource"));
+                 plainResource(m_listA));
     }
 
     // Without a cache folder there is no record: nothing is read, and nothing is
