@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 // Large enough that system calls cost little, small enough that the bytes just
@@ -125,40 +126,41 @@ bool blocksLieClose(const SampleLayout &layout)
 
 // Reads the file from the first block's start in large sequential chunks and feeds
 // each block's bytes in block order: the same bytes, so the same digest, as seeking
-// to every block. Blocks may overlap (length above distance); the window keeps the
+// to every block. Blocks may overlap (length above distance): a refill keeps the
 // bytes from the current block's start on.
 void feedCloseBlocks(QFile &file, VYMd5 &context, const SampleLayout &layout)
 {
-    QByteArray window;
-    qint64 windowStart = 0;
+    std::vector<char> buffer(static_cast<std::size_t>(kSequentialChunkSize + layout.blockLength));
+    const qint64 capacity = static_cast<qint64>(buffer.size());
+    qint64 bufferStart = 0; // file offset of buffer[0]
+    qint64 filled = 0;
     bool atEnd = false;
     for (int i = 0; i < layout.blockCount; ++i) {
         const qint64 blockStart = i * layout.blockDistance;
         const qint64 blockEnd = blockStart + layout.blockLength;
-        if (blockStart > windowStart) {
-            const qint64 drop = qMin<qint64>(blockStart - windowStart, window.size());
-            window.remove(0, int(drop));
-            windowStart += drop;
-            if (blockStart > windowStart && !atEnd) {
+        if (blockEnd > bufferStart + filled && !atEnd) {
+            const qint64 keepFrom = blockStart - bufferStart;
+            if (keepFrom >= filled) {
                 // A gap past the bytes held: skip it.
-                if (!file.seek(blockStart))
+                if (blockStart != bufferStart + filled && !file.seek(blockStart))
                     atEnd = true;
-                windowStart = blockStart;
+                filled = 0;
+            } else {
+                std::memmove(buffer.data(), buffer.data() + keepFrom, static_cast<std::size_t>(filled - keepFrom));
+                filled -= keepFrom;
+            }
+            bufferStart = blockStart;
+            while (!atEnd && bufferStart + filled < blockEnd) {
+                const qint64 got = file.read(buffer.data() + filled, capacity - filled);
+                if (got <= 0)
+                    atEnd = true;
+                else
+                    filled += got;
             }
         }
-        while (!atEnd && windowStart + window.size() < blockEnd) {
-            const int oldSize = window.size();
-            const qint64 want = qMax(kSequentialChunkSize, blockEnd - windowStart - oldSize);
-            window.resize(oldSize + int(want));
-            const qint64 got = file.read(window.data() + oldSize, want);
-            window.resize(oldSize + int(qMax<qint64>(got, 0)));
-            if (got <= 0)
-                atEnd = true;
-        }
-        const qint64 offset = blockStart - windowStart;
-        const qint64 available = qMin<qint64>(blockEnd - windowStart, window.size()) - offset;
-        if (available > 0)
-            context.update(window.constData() + offset, static_cast<std::size_t>(available));
+        const qint64 end = qMin(blockEnd, bufferStart + filled);
+        if (blockStart >= bufferStart && end > blockStart)
+            context.update(buffer.data() + (blockStart - bufferStart), static_cast<std::size_t>(end - blockStart));
     }
 }
 }

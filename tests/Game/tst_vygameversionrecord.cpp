@@ -2,9 +2,11 @@
 #include "Common/VYMd5.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameListDiffManager.h"
+#include "Report/VYTrackReportThread.h"
 #include "support/VYChildProcess.h"
 #include "support/VYFileSizeLimit.h"
 #include "support/VYGameTreeBuilder.h"
+#include "support/VYLockProbe.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
@@ -214,6 +216,37 @@ private slots:
         QVERIFY(log.contains("local version ,not contains history_game_list", VYLogInfo));
         QVERIFY(log.contains("local version ,not contains v,sampleNum:0,sampleBlockMaxSize:0", VYLogInfo));
         QCOMPARE(VYGameFileDataManager::instance()->isIgnoreDirDiffNeedDownload("Res/plain.pak", content.size(),
+                                                                               m_installDir, false, true, false),
+                 0);
+    }
+
+    // Records written before dests were kept in plain form still find their files; an
+    // entry missing a field is reported with the manager's mutex released.
+    void historyInPlainFormReportedWithoutTheLock()
+    {
+        const QByteArray content("lead content");
+        QVERIFY(writeBytes(m_installDir + "/Res/lead.pak", content));
+        const QJsonArray history{historyEntry("/Res//lead.pak", VYGameTreeBuilder::md5Of(content).toUpper()),
+                                 QJsonObject{{"dest", "Res/nomd5.pak"}, {"size", 1}}};
+        const QJsonObject record{{"resource", history}, {"history_game_list", history}};
+        QVERIFY(writeBytes(m_recordPath, compact(record)));
+
+        static VYLockProbe *s_probe = nullptr;
+        static int s_reports = 0;
+        static int s_blocked = 0;
+        VYLockProbe probe;
+        s_probe = &probe;
+        s_reports = s_blocked = 0;
+        VYTrackReportThread::setTrackSink([](int, int, const QByteArray &) {
+            ++s_reports;
+            if (!s_probe->runsWithin([]() { VYGameFileDataManager::instance()->getUnusingFiles(); }))
+                ++s_blocked;
+        });
+        VYGameFileDataManager::instance()->getLocalGameListCacheData();
+        VYTrackReportThread::setTrackSink(nullptr);
+        QCOMPARE(s_reports, 1);
+        QCOMPARE(s_blocked, 0);
+        QCOMPARE(VYGameFileDataManager::instance()->isIgnoreDirDiffNeedDownload("Res/lead.pak", content.size(),
                                                                                m_installDir, false, true, false),
                  0);
     }
