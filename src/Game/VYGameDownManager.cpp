@@ -20,6 +20,7 @@
 #include "System/VYSystem.h"
 #include "Thread/VYCDNHelperTHread.h"
 #include "Thread/VYGameFileDownloadThread.h"
+#include "Widget/AlertDlg/VYDiskAlert.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 #include "Widget/VYUIManager.h"
 
@@ -83,7 +84,11 @@ VYGameDownManager::VYGameDownManager()
 
 void VYGameDownManager::startDownload(bool bContinueDownload)
 {
-    ensureDownloadCacheFolder();
+    if (!prepareDownloadFolders()) {
+        VY_LOG_E("start to download GameFiles refused");
+        VYUIManager::instance()->setGameStatus(VYGameIdle);
+        return;
+    }
     restartInfoTimer();
     VYUIManager::instance()->setGameStatus(VYGameDownloading);
     bool wasDownloading = false;
@@ -113,16 +118,23 @@ void VYGameDownManager::startDownload(bool bContinueDownload)
              int(bContinueDownload));
 }
 
-// A move removes the download cache folder, and the folder is created only when it is
-// first named: a later download of the same run (repair, update) needs it again, or no
-// file could be placed in it.
-void VYGameDownManager::ensureDownloadCacheFolder()
+// The install folder and the download cache folder must be apart (a move between
+// them would delete the game), and the cache folder must be a real folder. A move
+// removes it, and it is created only when it is first named: a later download of the
+// same run (repair, update) needs it again, or no file could be placed in it.
+bool VYGameDownManager::prepareDownloadFolders()
 {
     const QString cacheDir = VYSystem::instance()->getGameDirectoryPath();
-    if (cacheDir.isEmpty() || QFileInfo(cacheDir).isDir())
-        return;
-    const bool made = QDir().mkpath(cacheDir);
+    if (cacheDir.isEmpty())
+        return false;
+    const QString installDir = VYGameFileManager::instance()->getInstallDirectory();
+    if (!VYSystem::checkInstallDirAgainstCache(installDir, cacheDir))
+        return false;
+    if (QFileInfo(cacheDir).isDir() && !QFileInfo(cacheDir).isSymLink())
+        return true;
+    const bool made = VYFileUtil::makeRealFolder(cacheDir);
     VY_LOG_I("make game cache dir:%s, result:%d", qUtf8Printable(cacheDir), made ? 1 : 0);
+    return made;
 }
 
 void VYGameDownManager::restartInfoTimer()
@@ -156,6 +168,25 @@ void VYGameDownManager::stopDownload()
     enableDownload(false);
     flushDownloadTime(true);
     resetSpeed();
+}
+
+void VYGameDownManager::onDiskFull()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        // The other threads meet the same full disk: the first report is enough.
+        if (!m_downloading)
+            return;
+    }
+    VY_LOG_E("disk is full, download stopped");
+    stopDownload();
+    // The notice is a window: only where there is a GUI.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !app->inherits("QApplication"))
+        return;
+    VYDiskAlert *alert = VYDiskAlert::instance();
+    alert->show();
+    alert->activateWindow();
 }
 
 void VYGameDownManager::stopDownloadInfoTimer()
@@ -523,6 +554,7 @@ VYGameFileDownloadThread *VYGameDownManager::newDownloadThread(int index)
     connect(thread, &VYGameFileDownloadThread::didDownloadFinished, this,
             [this](const QString &path, qlonglong size) { addDownloadFinishedFileSize(size, path); });
     connect(thread, &VYGameFileDownloadThread::downloadReceiveSize, this, &VYGameDownManager::addProgressDownloadSize);
+    connect(thread, &VYGameFileDownloadThread::diskFull, this, &VYGameDownManager::onDiskFull);
     return thread;
 }
 

@@ -1062,6 +1062,29 @@ void VYGameFileDataManager::noteFileHashed(const QString &path)
         s_hashObserver(path);
 }
 
+// --- Download cache copies verified in this run ---
+
+void VYGameFileDataManager::markCacheFileVerified(const QString &dest, const QString &md5)
+{
+    const QString key = VYFileUtil::collapseSeparators(dest);
+    QMutexLocker locker(&m_mutex);
+    m_verifiedCacheFiles.insert(key, md5.toLower());
+}
+
+bool VYGameFileDataManager::isCacheFileVerified(const QString &dest, const QString &md5)
+{
+    const QString key = VYFileUtil::collapseSeparators(dest);
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_verifiedCacheFiles.constFind(key);
+    return it != m_verifiedCacheFiles.constEnd() && !md5.isEmpty() && it.value() == md5.toLower();
+}
+
+void VYGameFileDataManager::clearVerifiedCacheFiles()
+{
+    QMutexLocker locker(&m_mutex);
+    m_verifiedCacheFiles.clear();
+}
+
 // --- Scan ---
 
 int VYGameFileDataManager::checkGameFileModes(bool bForceFullHashCheck, int checkFrom)
@@ -1069,6 +1092,7 @@ int VYGameFileDataManager::checkGameFileModes(bool bForceFullHashCheck, int chec
     const QVariantList files = getRemoteResources();
     if (files.isEmpty())
         return -1;
+    clearVerifiedCacheFiles();
     VY_LOG_I("start check local files: %d, gameCheckFrom:%d", int(files.size()), checkFrom);
     // The download manager keeps its timers in the GUI thread: it must not be made
     // first by the scan's threads.

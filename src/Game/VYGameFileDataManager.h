@@ -3,6 +3,7 @@
 #include "Model/VYCDNData.h"
 #include "Model/VYGameFileMode.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -118,6 +119,13 @@ public:
     // Rewrites the record from the remote list and the merged history (after a move).
     void writeCurrentFilesConfig();
 
+    // --- Download cache copies verified in this run ---
+    // The scan or a download found the download cache's copy of dest whole and valid
+    // for md5; the move installs only such copies. A scan starts the record anew.
+    void markCacheFileVerified(const QString &dest, const QString &md5);
+    bool isCacheFileVerified(const QString &dest, const QString &md5);
+    void clearVerifiedCacheFiles();
+
     // --- Scan ---
     // Starts a scan of the remote list on its own thread: 0, or -1 without a list.
     int checkGameFileModes(bool bForceFullHashCheck, int checkFrom);
@@ -224,4 +232,6 @@ private:
     RemoteFileList m_fileList;
     FileQueues m_queues;
     VersionRecord m_versionRecord;
+    // Plain relative dest -> md5 of the cache copies verified in this run.
+    QHash<QString, QString> m_verifiedCacheFiles;
 };

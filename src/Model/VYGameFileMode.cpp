@@ -70,6 +70,7 @@ bool VYGameFileMode::checkCacheFile()
     const qint64 cachedSize = VYGameFileHelper::getGameFileCacheSize(dest);
     if (VYGameFileHelper::checkFileMd5(path, md5)) {
         doneSize = size;
+        VYGameFileDataManager::instance()->markCacheFileVerified(dest, md5);
         return true;
     }
     if (size == cachedSize) {

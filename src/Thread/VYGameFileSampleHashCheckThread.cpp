@@ -130,6 +130,8 @@ bool VYGameFileSampleHashCheckThread::CheckNeedDownFileModel(VYGameFileMode *ent
     for (const QString &folder : {installDir, cacheDir}) {
         if (isLocalFileValid(folder, entry->dest, entry->size, entry->md5, entry->sampleHash, bFound,
                              bCachedNeedDownload)) {
+            if (folder == cacheDir)
+                VYGameFileDataManager::instance()->markCacheFileVerified(entry->dest, entry->md5);
             markPresent(entry);
             return false;
         }

@@ -3,6 +3,8 @@
 #include "Game/VYGameDownManager.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
+#include "System/VYSystem.h"
+#include "Widget/AlertDlg/VYDiskAlert.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 #include "Widget/VYUIManager.h"
 #include "support/VYFileSizeLimit.h"
@@ -445,6 +447,44 @@ private slots:
         QString stored;
         QCOMPARE(VYFilePreference::instance()->read(QStringLiteral("installDirPath"), stored), 0);
         QCOMPARE(stored, folder);
+    }
+
+    // A thread that met a full disk stops the whole download and raises the low-disk
+    // notice; the other threads' reports of the same disk change nothing more.
+    void fullDiskStopsTheDownload()
+    {
+        startWithChosenCdn(false);
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameDownloading));
+        QVERIFY(VYDiskAlert::instance()->isHidden());
+
+        m_manager->onDiskFull();
+        m_manager->onDiskFull();
+
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameIdle));
+        QCOMPARE(m_log.count(QStringLiteral("stop download Game"), kLevelI), 1);
+        QCOMPARE(m_log.count(QStringLiteral("disk is full, download stopped"), kLevelE), 1);
+        QVERIFY(VYDiskAlert::instance()->isVisible());
+        VYDiskAlert::instance()->hide();
+    }
+
+    // An install folder that holds the download cache folder (a cache folder kept from
+    // another install folder): the download is refused before anything runs.
+    void downloadIntoTheCacheFolderIsRefused()
+    {
+        VYGameFileManager::instance()->setInstallDirectory(m_roots.root() + QStringLiteral("/game"));
+        const QString installDir = VYGameFileManager::instance()->getInstallDirectory();
+        QVERIFY(VYSystem::instance()->setGameCachedDirectoryPath(installDir + QStringLiteral("/Mods/Trevanis")));
+        QCOMPARE(VYSystem::instance()->getGameDirectoryPath(), installDir + QStringLiteral("/Mods/G4"));
+        VYUIManager::instance()->setGameStatus(VYGameIdle);
+        m_tracks.clear();
+
+        startWithChosenCdn(false);
+        QVERIFY(VYSystem::instance()->setGameCachedDirectoryPath(installDir));
+
+        QCOMPARE(exeErrorMessages(m_tracks), QStringList{QStringLiteral("install dir overlaps game cache dir")});
+        QCOMPARE(m_log.count(QStringLiteral("start to download GameFiles refused"), kLevelE), 1);
+        QVERIFY(!m_log.contains(QStringLiteral("isFirstTime:1")) && !m_log.contains(QStringLiteral("start check cdn")));
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameIdle));
     }
 
     void redirectWithoutFileListIsReported()

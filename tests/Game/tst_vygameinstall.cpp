@@ -6,6 +6,7 @@
 #include "Game/VYGameFileManager.h"
 #include "Game/VYGameRequestManager.h"
 #include "Network/VYClientDownload.h"
+#include "Network/VYHttpResultCode.h"
 #include "Platform/VYPlatformFile.h"
 #include "Report/VYTrackEventId.h"
 #include "System/VYSystem.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -288,6 +290,7 @@ private slots:
         VYGameFileDownloadThread::s_takeMissedWaitMs = 50;
         VYGameFileDownloadThread::s_startFailedWaitMs = 100;
         VYGameFileDownloadThread::s_badCacheWaitMs = 50;
+        VYGameFileDownloadThread::s_retryBackoffBaseMs = 100;
         VYClientDownload::s_stallTimeoutMs = 1000;
         VYGameDownManager::s_infoTimerIntervalMs = 200;
         VYPlatformFile::setFreeSpaceSource(&plentyOfSpace);
@@ -390,9 +393,13 @@ private slots:
         // Each fault met and overcome.
         QCOMPARE(rangesOf(m_fast->requests(fileUrlPath(kResumed))), QStringList{QStringLiteral("bytes=%1-").arg(kResumedPart)});
         QCOMPARE(rangesOf(m_fast->requests(fileUrlPath(kNotFoundOnce))), QStringList({"bytes=0-", "bytes=0-"}));
-        const QList<QJsonObject> serverErrors = tracks.events(VYTrackEventId::ServerError);
-        QCOMPARE(serverErrors.size(), 1);
-        QVERIFY(serverErrors.at(0).value("msg").toString().endsWith(",code:404"));
+        // Two server faults reported: the 404, and the whole file sent for a later part.
+        QStringList serverErrors;
+        for (const QJsonObject &event : tracks.events(VYTrackEventId::ServerError))
+            serverErrors << event.value("msg").toString();
+        QCOMPARE(serverErrors.size(), 2);
+        QCOMPARE(serverErrors.filter(QRegularExpression(",code:404$")).size(), 1);
+        QCOMPARE(serverErrors.filter(QRegularExpression(QStringLiteral(",code:%1$").arg(VYHttpRangeIgnored))).size(), 1);
         QCOMPARE(rangesOf(m_fast->requests(fileUrlPath(kStalls))),
                  QStringList({"bytes=0-", QStringLiteral("bytes=%1-").arg(kStallAfter)}));
         const QList<QJsonObject> timeouts = tracks.events(VYTrackEventId::ConnectCdnTimeout);
