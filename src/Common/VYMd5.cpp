@@ -114,14 +114,15 @@ bool computeSampleLayout(qint64 size, qint64 sampleBlockMaxSize, double sampleNu
     return true;
 }
 
-// Blocks whose gaps are smaller than one chunk are cheaper to read through than to
-// seek between: many small blocks would otherwise cost a system call each.
+// Blocks less than a page apart are cheaper to read through than to seek between:
+// the system reads whole pages anyway, and many small blocks would otherwise cost two
+// system calls each. Wider gaps are skipped by seeking, as before.
+constexpr qint64 kCloseGap = 4096;
 constexpr qint64 kSequentialChunkSize = 1024 * 1024;
 
 bool blocksLieClose(const SampleLayout &layout)
 {
-    return layout.blockLength <= kSequentialChunkSize
-           && layout.blockDistance - layout.blockLength < kSequentialChunkSize;
+    return layout.blockLength <= kSequentialChunkSize && layout.blockDistance - layout.blockLength <= kCloseGap;
 }
 
 // Reads the file from the first block's start in large sequential chunks and feeds
