@@ -127,9 +127,12 @@ for ((run = 1; run <= 6; ++run)); do
     printf 'check lists run %d: %.3f s whole process (%.3f s scan), %s files hashed\n' \
         "$run" "$t_lists" "$in_lists" "$hashed_lists"
 done
-list_entries=$(cat "$work"/run/appdata/*/vy_check_list/*_vy_hash_check_list_cached.json 2>/dev/null \
-    | python3 -c 'import json,sys; print(sum(len(json.loads(l)["resources"]) for l in sys.stdin if l.strip()))' \
-    || echo "?")
+list_entries=$(python3 - "$work/run/app/vy_game_cache/vy_check_list" <<'PY'
+import glob, json, os, sys
+print(sum(len(json.load(open(path))["resources"])
+          for path in glob.glob(os.path.join(sys.argv[1], "*_vy_hash_check_list_cached.json"))))
+PY
+)
 lists_ratio=$(calc "${list_times[5]} / ${list_times[0]}")
 printf 'check list entries after six runs: %s (files: %s)\n' "$list_entries" "$files"
 printf 'ratio sixth/first run with check lists: %.3f (limit 1.2)\n' "$lists_ratio"

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace {
 // Large enough that system calls cost little, small enough that the bytes just
@@ -131,8 +130,10 @@ bool blocksLieClose(const SampleLayout &layout)
 // bytes from the current block's start on.
 void feedCloseBlocks(QFile &file, VYMd5 &context, const SampleLayout &layout)
 {
-    std::vector<char> buffer(static_cast<std::size_t>(kSequentialChunkSize + layout.blockLength));
-    const qint64 capacity = static_cast<qint64>(buffer.size());
+    // No larger than the sampled span needs: small files are the common case.
+    const qint64 span = (layout.blockCount - 1) * layout.blockDistance + layout.blockLength;
+    const qint64 capacity = qMin(span, kSequentialChunkSize + layout.blockLength);
+    QByteArray buffer(static_cast<int>(capacity), Qt::Uninitialized);
     qint64 bufferStart = 0; // file offset of buffer[0]
     qint64 filled = 0;
     bool atEnd = false;
