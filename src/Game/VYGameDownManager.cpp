@@ -448,44 +448,57 @@ void VYGameDownManager::resetSpeed()
 }
 
 // --- Scan progress ---
-// These run on scan threads; their signals are emitted under the mutex so that the
-// panel gets the values in the order they were counted.
+// These run on scan threads. Their signals are emitted after the mutex is released
+// (a receiver may call back); the values are copied under it.
 
 void VYGameDownManager::addCheckedFileSize(qint64 size, qint64 totalSize)
 {
     if (size <= 0 || totalSize <= 0)
         return;
-    QMutexLocker locker(&m_mutex);
-    m_progressBytes += size;
-    float progress = float(100.0 * double(m_progressBytes) / double(totalSize));
+    qint64 progressBytes = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_progressBytes += size;
+        progressBytes = m_progressBytes;
+    }
+    float progress = float(100.0 * double(progressBytes) / double(totalSize));
     if (progress >= 100)
         progress = kCheckProgressCap;
     emit updateDownloadUISpeed(progress, QStringLiteral("0K"), QStringLiteral("--:--:--"),
-                               sizePairText(m_progressBytes, totalSize));
+                               sizePairText(progressBytes, totalSize));
 }
 
 void VYGameDownManager::addCheckProgress(qint64 totalCount, bool bFinal)
 {
-    QMutexLocker locker(&m_mutex);
-    if (!bFinal)
-        ++m_checkCount;
-    if (totalCount <= 0)
-        return;
-    const float progress = float(100.0 * double(m_checkCount) / double(totalCount));
-    const quint32 now = VYCommonUtil::tickCount();
-    if (now - m_lastCheckEmit >= kCheckEmitIntervalMs) {
-        m_lastCheckEmit = now;
-        emit updateCheckFilesProgressSignal(progress);
+    qint64 checked = 0;
+    bool intervalPassed = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!bFinal)
+            ++m_checkCount;
+        if (totalCount <= 0)
+            return;
+        checked = m_checkCount;
+        const quint32 now = VYCommonUtil::tickCount();
+        if (now - m_lastCheckEmit >= kCheckEmitIntervalMs) {
+            m_lastCheckEmit = now;
+            intervalPassed = true;
+        }
     }
+    const float progress = float(qMin(100.0, 100.0 * double(checked) / double(totalCount)));
+    if (intervalPassed)
+        emit updateCheckFilesProgressSignal(progress);
     if (bFinal)
         emit updateCheckFilesProgressSignal(progress);
 }
 
 void VYGameDownManager::setCheckProgress(qint64 count, float progress)
 {
-    QMutexLocker locker(&m_mutex);
-    m_checkCount = qMax<qint64>(count, 0);
-    emit updateCheckFilesProgressSignal(progress);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_checkCount = qMax<qint64>(count, 0);
+    }
+    emit updateCheckFilesProgressSignal(qMin(progress, 100.0f));
 }
 
 void VYGameDownManager::resetProgress()

@@ -16,8 +16,8 @@ class VYCDNHelperTHread;
 // check timer.
 //
 // Lives in the GUI thread. The scan operations are called from scan threads; they
-// and the counters share one non-recursive mutex, and the scan operations emit their
-// signals while holding it (so a receiver connected directly must not call back).
+// and the counters share one non-recursive mutex, which is never held while a signal
+// is emitted.
 class VYGameDownManager : public QObject
 {
     Q_OBJECT

@@ -37,7 +37,7 @@ public:
 
     // --- Remote game configuration ---
     // Replaces the configuration by the document in data: 0, or -1 on a fault that
-    // stops the parse (the configuration then holds what was read before the fault).
+    // stops the parse (the configuration in use then stays as it was).
     int setConfigJsonData(const QString &data);
     void clearConfigJsonData();
     QString getRemoteVersion();
@@ -58,7 +58,9 @@ public:
     QString getDownloadBaseUrl();
 
     // --- Remote file list ---
-    // Keeps the file list in data: 0, or -1 when it is not a usable list.
+    // Keeps the file list in data: 0, or -1 when it is not a usable list. Entries the
+    // engine could not queue or place are refused and reported (VYGameFileListFilter);
+    // the kept entries hold their dests in plain relative form and lower-case md5s.
     int setFilesJsonData(const QString &data);
     qint64 getSampleNum();
     qint64 getSampleBlockMaxSize();
@@ -189,11 +191,13 @@ private:
         qint64 localValidSize = 0;
     };
 
+    using HistoryMap = std::map<QString, std::unique_ptr<VYGameFileMode>>;
+
     // The local version record "version.txt" and the installed history it holds.
     struct VersionRecord
     {
         QString path;
-        std::map<QString, std::unique_ptr<VYGameFileMode>> localCachedModelList;
+        HistoryMap localCachedModelList;
         qint64 historySampleNum = 0;
         qint64 historySampleBlockMaxSize = 0;
         QStringList unusingFiles;
@@ -208,14 +212,12 @@ private:
     QString readExclusionModel(const QJsonObject &defaults, RemoteConfig &draft);
     QString readIgnoreDirList(const QJsonObject &defaults, RemoteConfig &draft);
     void publishConfig(const RemoteConfig &draft);
-
-    // Drops entries whose "dest" could leave the install folder; returns how many.
-    static int dropUnsafeEntries(QVariantList &entries);
+    static void clearDocumentValues(RemoteConfig &config);
 
     // Steps of the version record; the ones marked "locked" expect the mutex held.
     bool readVersionRecord(const QString &path, QJsonObject &root, QString &parseError);
     void loadHistorySampleInfo(const QJsonObject &root);
-    void fillHistory(const QJsonArray &list); // locked
+    static HistoryMap historyFrom(const QJsonArray &list);
     void collectUnusingFiles(const QJsonArray &resource); // locked
     void mergeHistory(const QJsonArray &resource); // locked
     QJsonArray historyArray() const; // locked

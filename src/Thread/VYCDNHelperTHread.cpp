@@ -195,7 +195,7 @@ int VYCDNHelperTHread::startTask(const QString &cdnUrl, std::unique_ptr<VYGameFi
     }
     m_localFilePath = localPath;
     entry->doneSize = fileSizeOrZero(m_localFilePath);
-    const QString fileUrl = QStringLiteral("%1%2").arg(cdnUrl, entry->dest);
+    const QString fileUrl = VYGameFileMode::cdnAddress(cdnUrl, entry->dest);
 
     {
         QMutexLocker locker(&m_mutex);

@@ -10,6 +10,7 @@
 #include "Widget/VYUIManager.h"
 #include "support/VYFileSizeLimit.h"
 #include "support/VYGameTreeBuilder.h"
+#include "support/VYLockProbe.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestClock.h"
 #include "support/VYTestRoots.h"
@@ -257,6 +258,32 @@ private slots:
         QCOMPARE(spy.size(), 2);
         QCOMPARE(spy.at(0), (QList<QVariant>{25.0f, "0K", "--:--:--", "244.14K/976.56K"}));
         QCOMPARE(spy.at(1), (QList<QVariant>{99.999f, "0K", "--:--:--", "976.56K/976.56K"}));
+    }
+
+    // A receiver connected directly may call the manager back: every scan signal is
+    // emitted after the manager's mutex is released.
+    void scanSignalsAreSentWithoutTheLock()
+    {
+        VYLockProbe probe;
+        int blocked = 0;
+        int received = 0;
+        const auto checkLockFree = [&]() {
+            ++received;
+            if (!probe.runsWithin([this]() { m_manager->isNeedDownloadGame(); }))
+                ++blocked;
+        };
+        const QMetaObject::Connection progress =
+            connect(m_manager, &VYGameDownManager::updateCheckFilesProgressSignal, this, checkLockFree,
+                    Qt::DirectConnection);
+        const QMetaObject::Connection sizes = connect(m_manager, &VYGameDownManager::updateDownloadUISpeed, this,
+                                                      checkLockFree, Qt::DirectConnection);
+        m_manager->setCheckProgress(0, 0.0f);
+        m_manager->addCheckProgress(4, true);
+        m_manager->addCheckedFileSize(10, 100);
+        disconnect(progress);
+        disconnect(sizes);
+        QVERIFY(received >= 3);
+        QCOMPARE(blocked, 0);
     }
 
     void checkProgressIsThrottled()
