@@ -631,20 +631,26 @@ bool VYGameFileDataManager::checkMode(const VYGameFileMode *entry)
     if (entry->size != 0)
         return false;
     // An empty file needs no download: it is made in place.
+    const QString installDir = VYGameFileManager::instance()->getInstallDirectory();
     QString path;
-    if (!VYFileUtil::joinRemote(VYGameFileManager::instance()->getInstallDirectory(), entry->dest, &path)) {
+    if (!VYFileUtil::joinRemote(installDir, entry->dest, &path)) {
         VY_LOG_I("no install path for empty file:%s", qUtf8Printable(entry->dest));
         return false;
     }
-    createEmptyFile(path);
+    createEmptyFile(installDir, path);
     return false;
 }
 
-void VYGameFileDataManager::createEmptyFile(const QString &path)
+void VYGameFileDataManager::createEmptyFile(const QString &installDir, const QString &path)
 {
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
-    const bool folderReady = QDir(folder).exists() || QDir().mkpath(folder);
+    // A link in the way of a folder is replaced, never followed out of the install folder.
+    int error = 0;
+    const bool folderReady =
+        VYFileUtil::makeRealFolderTree(installDir, folder.mid(QDir::cleanPath(installDir).size() + 1), &error);
     VY_LOG_I("bmkPath:%d,fold:%s", folderReady ? 1 : 0, qUtf8Printable(folder));
+    if (!folderReady)
+        return;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         if (QFile::remove(path))
             VY_LOG_I("success to remove file:%s", qUtf8Printable(path));

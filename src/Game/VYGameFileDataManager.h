@@ -221,7 +221,7 @@ private:
     void collectUnusingFiles(const QJsonArray &resource); // locked
     void mergeHistory(const QJsonArray &resource); // locked
     QJsonArray historyArray() const; // locked
-    static void createEmptyFile(const QString &path);
+    static void createEmptyFile(const QString &installDir, const QString &path);
 
     static inline LanguageSource s_languageSource = nullptr;
     static inline HashObserver s_hashObserver = nullptr;
