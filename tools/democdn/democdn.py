@@ -3,7 +3,8 @@
 
 generate: a sample game below OUT/www: its files, the file list and the game
           configuration at the path the launcher asks for.
-config:   (re)writes the game configuration for the address the server listens on.
+config:   (re)writes the game configuration and the launcher index (with its animated
+          background) for the address the server listens on.
 """
 
 import argparse
@@ -15,6 +16,8 @@ import random
 import re
 import shutil
 import sys
+
+from launcher_index import write_launcher_index
 
 GAME_ID = "V143"
 APP_ID = "4"
@@ -176,6 +179,7 @@ def generate(args):
             os.chmod(os.path.join(folder, name), 0o644)
     if args.origin:
         write_config(out, args.origin)
+        write_launcher_index(out, args.origin, args.app_id, args.game_id)
     print("generated %d files, %d bytes, version %s, in %s"
           % (meta["fileCount"], meta["totalBytes"], args.version, www))
 
@@ -217,6 +221,9 @@ def write_config(out, origin):
 
 def config(args):
     write_config(os.path.abspath(args.out), args.origin)
+    with open(os.path.join(os.path.abspath(args.out), META_NAME), encoding="utf-8") as f:
+        meta = json.load(f)
+    write_launcher_index(os.path.abspath(args.out), args.origin, meta["appId"], meta["gameId"])
 
 
 def parse_size(text):
