@@ -221,6 +221,8 @@ def write_config(out, origin):
 
 def config(args):
     write_config(os.path.abspath(args.out), args.origin)
+    if args.no_launcher_index:
+        return
     with open(os.path.join(os.path.abspath(args.out), META_NAME), encoding="utf-8") as f:
         meta = json.load(f)
     write_launcher_index(os.path.abspath(args.out), args.origin, meta["appId"], meta["gameId"])
@@ -257,6 +259,8 @@ def main():
     cfg = commands.add_parser("config", help="write the configuration for a server address")
     cfg.add_argument("--out", required=True)
     cfg.add_argument("--origin", required=True, help="e.g. http://127.0.0.1:8480")
+    cfg.add_argument("--no-launcher-index", action="store_true",
+                     help="only the game configuration (drawing the animation takes a while)")
     cfg.set_defaults(run=config)
 
     args = parser.parse_args()

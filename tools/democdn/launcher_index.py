@@ -53,8 +53,7 @@ def slogan_command(path):
             "-annotate", "+0+0", "Rise over Ashmoor", path]
 
 
-def draw_animation(folder):
-    frames = FRAME_RATE * DURATION
+def draw_animation(folder, frames=FRAME_RATE * DURATION):
     commands = [slogan_command(os.path.join(folder, "slogan.png"))]
     commands += [frame_command(n, frames, os.path.join(folder, "home_%d.jpg" % n)) for n in range(1, frames + 1)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
