@@ -142,9 +142,12 @@ bool VYAnimateBgPlayer::paint(QPainter &painter)
     const QImage picture = currentPicture();
     if (picture.isNull())
         return false;
-    // The picture's corners are rounded already; the clip is for what the window
-    // draws over it.
+    // The picture's corners are cut out already: it is copied as it is, without
+    // blending. The clip is for what the window draws over it.
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, picture);
+    painter.setCompositionMode(mode);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, picture.width(), picture.height()), kCornerRadius, kCornerRadius,
                         Qt::AbsoluteSize);
@@ -200,21 +203,29 @@ QImage VYAnimateBgPlayer::staticBackground()
     return m_static;
 }
 
-// The picture at path with the window's rounded corners, ready to be drawn as it is.
+// The picture at path in the format the window is painted in, with the window's
+// rounded corners cut out; only the four corner squares are touched.
 QImage VYAnimateBgPlayer::prepare(const QString &path)
 {
-    const QImage source(path);
-    if (source.isNull())
+    QImage picture(path);
+    if (picture.isNull())
         return QImage();
-    QImage rounded(source.size(), QImage::Format_ARGB32_Premultiplied);
-    rounded.fill(Qt::transparent);
-    QPainter painter(&rounded);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, source.width(), source.height()), kCornerRadius, kCornerRadius,
-                        Qt::AbsoluteSize);
-    painter.setClipPath(clip);
-    painter.drawImage(0, 0, source);
+    picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRectF whole(0, 0, picture.width(), picture.height());
+    QPainterPath rounded;
+    rounded.addRoundedRect(whole, kCornerRadius, kCornerRadius, Qt::AbsoluteSize);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    const QSizeF corner(kCornerRadius, kCornerRadius);
+    const QPointF corners[] = {whole.topLeft(), QPointF(whole.right() - kCornerRadius, 0),
+                               QPointF(0, whole.bottom() - kCornerRadius),
+                               QPointF(whole.right() - kCornerRadius, whole.bottom() - kCornerRadius)};
+    for (const QPointF &origin : corners) {
+        QPainterPath square;
+        square.addRect(QRectF(origin, corner));
+        painter.fillPath(square.subtracted(rounded), Qt::black);
+    }
     painter.end();
-    return rounded;
+    return picture;
 }
