@@ -3,8 +3,8 @@
 
 generate: a sample game below OUT/www: its files, the file list and the game
           configuration at the path the launcher asks for.
-config:   (re)writes the game configuration and the news document for the address
-          the server listens on.
+config:   (re)writes the game configuration, the news document and the launcher
+          index (with its animated background) for the address the server listens on.
 """
 
 import argparse
@@ -18,6 +18,8 @@ import shutil
 import struct
 import sys
 import zlib
+
+from launcher_index import write_launcher_index
 
 GAME_ID = "V143"
 APP_ID = "4"
@@ -180,6 +182,7 @@ def generate(args):
     if args.origin:
         write_config(out, args.origin)
         write_news(out, args.origin)
+        write_launcher_index(out, args.origin, args.app_id, args.game_id)
     print("generated %d files, %d bytes, version %s, in %s"
           % (meta["fileCount"], meta["totalBytes"], args.version, www))
 
@@ -315,6 +318,11 @@ def write_news(out, origin):
 def config(args):
     write_config(os.path.abspath(args.out), args.origin)
     write_news(os.path.abspath(args.out), args.origin)
+    if args.no_launcher_index:
+        return
+    with open(os.path.join(os.path.abspath(args.out), META_NAME), encoding="utf-8") as f:
+        meta = json.load(f)
+    write_launcher_index(os.path.abspath(args.out), args.origin, meta["appId"], meta["gameId"])
 
 
 def parse_size(text):
@@ -348,6 +356,8 @@ def main():
     cfg = commands.add_parser("config", help="write the configuration and news for a server address")
     cfg.add_argument("--out", required=True)
     cfg.add_argument("--origin", required=True, help="e.g. http://127.0.0.1:8480")
+    cfg.add_argument("--no-launcher-index", action="store_true",
+                     help="only the game configuration (drawing the animation takes a while)")
     cfg.set_defaults(run=config)
 
     args = parser.parse_args()
