@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
+
+#include <unistd.h>
 
 namespace {
 QBasicMutex g_overrideMutex;
@@ -77,4 +80,17 @@ void VYPlatformPaths::setRoamingAppDataOverride(const QString &path)
 void VYPlatformPaths::setConfigHomeOverride(const QString &path)
 {
     setOverride(g_configHome, path);
+}
+
+QString VYPlatformPaths::defaultInstallFolder(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    const QString applicationDir = applicationDirPath();
+    if (!applicationDir.isEmpty() && ::access(QFile::encodeName(applicationDir).constData(), W_OK | X_OK) == 0)
+        return applicationDir + QLatin1Char('/') + name;
+    const QString roaming = roamingAppDataPath();
+    if (roaming.isEmpty())
+        return QString();
+    return roaming + QLatin1Char('/') + name;
 }

@@ -15,6 +15,10 @@ public:
     static QString roamingAppDataPath();
     // The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
     static QString configHomePath();
+    // Where a new game installs by default: <application folder>/<name> when this user
+    // may write to the application folder, else <roaming application-data folder>/<name>
+    // (a launcher installed for all users has a read-only folder). Empty without either.
+    static QString defaultInstallFolder(const QString &name);
 
     static void setApplicationDirOverride(const QString &path);
     static void setRoamingAppDataOverride(const QString &path);
