@@ -3,8 +3,9 @@
 # Every picture is drawn from an SVG source in art/ and rasterised at build time by
 # rsvg-convert at the pixel size its window uses. A state stylesheet from art/states/
 # (normal, hover, pressed, disabled) recolours the same drawing for a button's states.
-# The generated vy.qrc is compiled by rcc into an object file that every program
-# linking vycore links directly, so the resources register themselves at start-up.
+# The generated vy.qrc is compiled by rcc into an object file; a program that shows
+# windows links the interface library "vyart", which puts that object into the program
+# itself, so the resources register themselves at start-up.
 
 find_program(VY_RSVG_CONVERT rsvg-convert)
 if(NOT VY_RSVG_CONVERT)
@@ -85,10 +86,12 @@ set_source_files_properties(${VY_QRC_CPP} PROPERTIES SKIP_AUTOMOC ON SKIP_AUTORC
 
 add_library(vyresources OBJECT ${VY_QRC_CPP})
 target_link_libraries(vyresources PRIVATE Qt5::Core)
-# The objects go to every program that links vycore (a static library would drop the
-# unreferenced registration).
-target_sources(vycore INTERFACE $<TARGET_OBJECTS:vyresources>)
-add_dependencies(vycore vyresources)
+set_target_properties(vyresources PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+# Linked by the programs that show windows (the launcher, the tests): the object goes
+# into each program directly, as a static library would drop its unreferenced
+# registration.
+add_library(vyart INTERFACE)
+target_sources(vyart INTERFACE $<TARGET_OBJECTS:vyresources>)
 
 # The drawn pictures, for the contact sheet (scripts/contact-sheet.sh).
 add_custom_target(vy_art DEPENDS ${VY_ART_OUTPUTS})
