@@ -33,5 +33,6 @@ VYHomeMainWidget::VYHomeMainWidget(QWidget *parent)
 
 void VYHomeMainWidget::retranslateUI()
 {
-    // The game panel's pages re-translate themselves through the panel (not built yet).
+    if (downHomeWidget)
+        downHomeWidget->retranslateUI();
 }
