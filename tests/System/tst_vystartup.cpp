@@ -58,7 +58,11 @@ int runLauncherChild(int argc, char *argv[])
     const int quitAfterMs = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
     return VYStartup::run(argc, argv, [quitAfterMs] {
         // Hide the window as the tray does; say so once a later start brings it back.
-        QWidget *window = QApplication::topLevelWidgets().value(0);
+        QWidget *window = nullptr;
+        for (QWidget *candidate : QApplication::topLevelWidgets()) {
+            if (candidate->windowTitle() == QStringLiteral("Trevanis Ashmoor"))
+                window = candidate;   // the main window (the tray menu is a top-level widget too)
+        }
         window->hide();
         auto *poll = new QTimer(qApp);
         QObject::connect(poll, &QTimer::timeout, [window, poll] {
