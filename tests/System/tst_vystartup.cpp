@@ -98,7 +98,11 @@ private:
             QDir().mkpath(dir.path() + QStringLiteral("/appdata"));
             QFile ini(dir.path() + QStringLiteral("/app/VYLauncher.ini"));
             if (ini.open(QIODevice::WriteOnly))
-                ini.write("[launcher]\nsingle_instance_key=" + key.toUtf8() + "\n");
+                // Every document address points at a closed port on this machine.
+                ini.write("[launcher]\nsingle_instance_key=" + key.toUtf8()
+                          + "\n[hosts]\nprimary_cdn=http://127.0.0.1:1\nsecondary_cdn=http://127.0.0.1:1\n"
+                            "web_cdn=http://127.0.0.1:1\nofficial_site=http://127.0.0.1:1\n"
+                            "[report]\nreceiver=http://127.0.0.1:1/\n[appsflyer]\nbase_url=http://127.0.0.1:1\n");
         }
         QString path() const { return dir.path(); }
         QList<QByteArray> logLines() const
