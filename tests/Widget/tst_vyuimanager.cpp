@@ -31,12 +31,16 @@ private slots:
         QCOMPARE(manager->homeWidget(), &home);
         VYDownHomeWidget *panel = home.getHomeMainWidget()->getDownHomeWidget();
 
+        // A code outside the table reaches the panel (which then shows no page) and is
+        // recorded as given.
+        manager->showPage(VYPageStartGame);
+        QCOMPARE(panel->shownPage(), int(VYPageStartGame));
         manager->showPage(7);
-        QCOMPARE(panel->shownPage(), 7);
+        QCOMPARE(panel->shownPage(), -1);
         QCOMPARE(manager->currentPage(), 7);
         manager->setCurrentPage(3);
         QCOMPARE(manager->currentPage(), 3);
-        QCOMPARE(panel->shownPage(), 7);
+        QCOMPARE(panel->shownPage(), -1);
 
         manager->setHomeWidget(nullptr);
     }
