@@ -3,6 +3,7 @@
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/VYUIManager.h"
 #include "support/VYLogCapture.h"
+#include "support/VYTestGameSetup.h"
 #include "support/VYTestRoots.h"
 
 #include <QtTest>
@@ -17,6 +18,8 @@ class TstVYUIManager : public QObject
 private slots:
     void pagesAreSwitchedOnlyOnceTheWindowIsRegistered()
     {
+        // The panel's configuration request is refused at once on this machine.
+        QVERIFY(vyPointLauncherHostsAt(m_roots, QStringLiteral("http://127.0.0.1:1")));
         VYUIManager *manager = VYUIManager::instance();
         QCOMPARE(manager->currentPage(), 0);
         QCOMPARE(manager->gameStatus(), 0);
@@ -43,6 +46,7 @@ private slots:
         QCOMPARE(panel->shownPage(), -1);
 
         manager->setHomeWidget(nullptr);
+        QTRY_VERIFY(m_capture.contains(QStringLiteral("GameDownload status: 6")));
     }
 
     void checkOriginIsLogged()
