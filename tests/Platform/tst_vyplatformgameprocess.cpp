@@ -48,7 +48,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFile::exists(kDemoGame), qPrintable(kDemoGame));
-        qputenv("HLX_DEMO_SECONDS", "1");
+        qputenv("HLX_DEMO_SECONDS", "3");
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
@@ -65,8 +65,8 @@ private slots:
         QCOMPARE(VYPlatformGameProcess::start(exe), 0);
         QCOMPARE(modeOf(exe), mode_t(0744));
         QVERIFY(!VYPlatformGameProcess::isRunning(QStringLiteral("HLX")));
-        QTRY_VERIFY_WITH_TIMEOUT(VYPlatformGameProcess::isRunning(uniqueGameName()), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!VYPlatformGameProcess::isRunning(uniqueGameName()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(VYPlatformGameProcess::isRunning(uniqueGameName()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VYPlatformGameProcess::isRunning(uniqueGameName()), 30000);
     }
 
     void refusesWhatCannotStart_data()

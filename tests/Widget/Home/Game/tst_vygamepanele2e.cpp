@@ -33,7 +33,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <unistd.h>
 
 // The game panel end to end, as a user drives the real main window on the real
 // window system: choose a folder, install with a pause, start the demo game and see
@@ -258,17 +257,14 @@ private slots:
         QCOMPARE(fetchedFiles(game), QStringList{kFlipped});
     }
 
-    // An update whose files cannot be placed (a read-only folder): a usable page,
-    // the failure notice, and the old version still recorded.
+    // An update whose file cannot be placed (a folder of the user's stands where it
+    // goes): a usable page, the failure notice, and the old version still recorded.
     void failedMove()
     {
-        if (::geteuid() == 0)
-            QSKIP("root ignores permission bits; run as a normal user");
-        QSKIP("waits for the engine's failed-move result (branch i11)");
         const VYGameTreeBuilder game = gameOf(2, m_server->url(kCdnPath));
         publish(game, false);
-        const QString locked = QFileInfo(installed(kLocked)).absolutePath();
-        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::remove(installed(kLocked)));
+        QVERIFY(QDir().mkpath(installed(kLocked) + QStringLiteral("/saves")));
         checkForNewVersion();
 
         QString notice;
@@ -280,12 +276,12 @@ private slots:
         });
         QTest::mouseClick(m_panel->startupWidget()->gameButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(answerer.pending(), 0, 60000);
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(notice, QStringLiteral("文件解压失败，请点击【修复】按钮进行检查和修复缺失的文件。"));
         QCOMPARE(vyPreference("currentVersion"), QStringLiteral("1.1.0"));
         QTRY_VERIFY_WITH_TIMEOUT(startPageReady(), 5000);
         QVERIFY(m_panel->startupWidget()->isUpdateMode());
         QCOMPARE(VYUIManager::instance()->currentPage(), int(VYPageStartUpdate));
+        QVERIFY(QFileInfo(installed(kLocked) + QStringLiteral("/saves")).isDir());
     }
 
     void cleanupTestCase()

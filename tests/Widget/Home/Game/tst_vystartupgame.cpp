@@ -55,7 +55,7 @@ private slots:
         QTemporaryDir folder;
         const QString exe = folder.path() + QStringLiteral("/HLX.exe");
         QVERIFY(QFile::copy(QStringLiteral(VY_BIN_DIR "/democdn/HLX.exe"), exe));
-        qputenv("HLX_DEMO_SECONDS", "2");
+        qputenv("HLX_DEMO_SECONDS", "6");
         QCOMPARE(VYPlatformGameProcess::start(exe), 0);
         QTRY_VERIFY_WITH_TIMEOUT(VYPlatformGameProcess::isRunning(QStringLiteral("HLX.exe")), 5000);
 
@@ -63,11 +63,11 @@ private slots:
         page.setRunning(true);
         QCOMPARE(page.gameButton()->text(), QStringLiteral("正在运行..."));
         QVERIFY(!page.gameButton()->isEnabled());
-        QTest::qWait(500);
+        QTest::qWait(300);
         QVERIFY(page.isRunning());
         QVERIFY(!page.gameButton()->isEnabled());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isRunning(), 30000);
         QVERIFY(page.gameButton()->isEnabled());
         QCOMPARE(page.gameButton()->text(), QStringLiteral("进入游戏"));
     }
