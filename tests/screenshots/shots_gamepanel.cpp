@@ -9,6 +9,8 @@
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/VYUIManager.h"
 
+#include <QtTest>
+
 #include <functional>
 
 namespace {
@@ -19,10 +21,13 @@ QWidget *homeOnPage(int page, const std::function<void(VYDownHomeWidget *)> &fil
     // The shot deletes the window: nothing may find it through the registration later.
     VYUIManager::instance()->setHomeWidget(nullptr);
     VYDownHomeWidget *panel = home->getHomeMainWidget()->getDownHomeWidget();
-    panel->showPage(page);
-    fill(panel);
     home->move(40, 40);
     home->show();
+    // The configuration request fails at once (no server): let its answer reach the
+    // panel first, so the page shows the state filled in below.
+    QTest::qWait(300);
+    panel->showPage(page);
+    fill(panel);
     return home;
 }
 
