@@ -10,3 +10,6 @@ bash "$here/scan.sh"
 if [ -f "$here/install.sh" ]; then
     bash "$here/install.sh"
 fi
+if [ -f "$here/logdialog.sh" ]; then
+    bash "$here/logdialog.sh"
+fi

@@ -64,7 +64,16 @@ void VYCommonUtil::stripCrLf(QString &text)
     }
 }
 
+namespace {
+VYCommonUtil::UserBusySource g_userBusySource = nullptr;
+}
+
 bool VYCommonUtil::isUserBusy()
 {
-    return false;
+    return g_userBusySource ? g_userBusySource() : false;
+}
+
+void VYCommonUtil::setUserBusySource(UserBusySource source)
+{
+    g_userBusySource = source;
 }

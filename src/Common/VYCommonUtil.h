@@ -17,4 +17,8 @@ public:
     static void stripCrLf(QString &text);
     // Whether a pop-up must wait (a full-screen program runs). Never on this desktop.
     static bool isUserBusy();
+    // Test seam: a source that answers isUserBusy in place of the desktop (null: the
+    // desktop's answer).
+    using UserBusySource = bool (*)();
+    static void setUserBusySource(UserBusySource source);
 };

@@ -273,12 +273,9 @@ void VYGameFileDownloadThread::handBackCurrentEntry()
 
 void VYGameFileDownloadThread::requestDiskCheck()
 {
-    // The low-disk window is a widget: the check runs in the GUI thread, and only
-    // where there is a GUI.
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !app->inherits("QApplication"))
-        return;
-    QMetaObject::invokeMethod(app, [] { VYDiskAlert::instance()->checkShowWindow(); }, Qt::QueuedConnection);
+    // The low-disk window is a widget: the check runs in the GUI thread, posted at
+    // most once per throttle window.
+    VYDiskAlert::requestCheck();
 }
 
 void VYGameFileDownloadThread::sendCdnTimeoutEvent(int code, const QString &message)

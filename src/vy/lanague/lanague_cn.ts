@@ -44,4 +44,79 @@
         <translation>正在修复游戏客户端，请等待操作完成后重试。</translation>
     </message>
 </context>
+<context>
+    <name>VYCommonAlert</name>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>VYAlertDialog</name>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>VYErrorDialog</name>
+    <message>
+        <source>安装失败</source>
+        <translation>安装失败</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation>下载失败</translation>
+    </message>
+    <message>
+        <source>文件安装失败，建议重试</source>
+        <translation>文件安装失败，建议重试</translation>
+    </message>
+    <message>
+        <source>文件下载错误，请检查网络后重试</source>
+        <translation>文件下载错误，请检查网络后重试</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>重试</translation>
+    </message>
+</context>
+<context>
+    <name>VYDiskAlert</name>
+    <message>
+        <source>Trevanis</source>
+        <translation>Trevanis</translation>
+    </message>
+    <message>
+        <source>%1盘磁盘空间不足</source>
+        <translation>%1盘磁盘空间不足</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足:%1</source>
+        <translation>磁盘空间不足:%1</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>VYLogDialog</name>
+    <message>
+        <source>安装日志</source>
+        <translation>安装日志</translation>
+    </message>
+</context>
 </TS>

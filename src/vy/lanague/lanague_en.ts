@@ -45,4 +45,79 @@ If you confirm, we will scan the game directory and fix its content. It might ta
         <translation>Repairing game files. Please try again after the repair is complete.</translation>
     </message>
 </context>
+<context>
+    <name>VYCommonAlert</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>VYAlertDialog</name>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>VYErrorDialog</name>
+    <message>
+        <source>安装失败</source>
+        <translation>Installation failed</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation>Download failed</translation>
+    </message>
+    <message>
+        <source>文件安装失败，建议重试</source>
+        <translation>File installation failed. It is recommended to try again</translation>
+    </message>
+    <message>
+        <source>文件下载错误，请检查网络后重试</source>
+        <translation>The file download failed. It is recommended to check the network and try again</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+</context>
+<context>
+    <name>VYDiskAlert</name>
+    <message>
+        <source>Trevanis</source>
+        <translation>Trevanis: Ashmoor</translation>
+    </message>
+    <message>
+        <source>%1盘磁盘空间不足</source>
+        <translation>Insufficient disk space on %1 Drive</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足:%1</source>
+        <translation>Insufficient disk space：%1</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>VYLogDialog</name>
+    <message>
+        <source>安装日志</source>
+        <translation>Installation log</translation>
+    </message>
+</context>
 </TS>

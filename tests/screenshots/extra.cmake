@@ -1,0 +1,5 @@
+# The screenshot program (scripts/screenshots.sh runs it under Xvfb). Each window
+# family registers its states from its own shots_*.cpp file.
+file(GLOB VY_SCREENSHOT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
+add_executable(vy_screenshots ${VY_SCREENSHOT_SOURCES})
+target_link_libraries(vy_screenshots PRIVATE vytestsupport)

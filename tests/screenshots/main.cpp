@@ -1,0 +1,93 @@
+// Opens every registered window of the launcher in each of its states, grabs it from
+// the screen and writes one PNG per state into the folder given as the argument.
+// Fails (exit 1) when a window has the wrong size or shows a single colour. Run it on
+// a real display server (scripts/screenshots.sh starts Xvfb).
+#include "Game/VYGameFileManager.h"
+#include "VYShotRegistry.h"
+#include "support/VYTestRoots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QTranslator>
+#include <QWindow>
+#include <cstdio>
+
+namespace {
+// A picture that shows anything at all has more than one colour.
+bool isSingleColour(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+QString checkAndSave(const VYShot &shot, QWidget *window, const QString &folder)
+{
+    if (!QTest::qWaitForWindowExposed(window, 5000))
+        return QStringLiteral("never exposed");
+    QTest::qWait(400);   // let pictures, style sheets and layouts settle
+    const QRect frame = window->frameGeometry();
+    const QImage image =
+        window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    const QString path = QDir(folder).filePath(shot.name + QStringLiteral(".png"));
+    if (!image.save(path))
+        return QStringLiteral("cannot write ") + path;
+    if (window->size() != shot.size || window->windowHandle()->geometry().size() != shot.size ||
+        image.size() != shot.size)
+        return QStringLiteral("size %1x%2 (window system %3x%4, picture %5x%6), expected %7x%8")
+            .arg(window->width())
+            .arg(window->height())
+            .arg(window->windowHandle()->geometry().width())
+            .arg(window->windowHandle()->geometry().height())
+            .arg(image.width())
+            .arg(image.height())
+            .arg(shot.size.width())
+            .arg(shot.size.height());
+    if (isSingleColour(image))
+        return QStringLiteral("renders as a single colour");
+    return QString();
+}
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    // Private folders for the run, with the launcher's font folder and its English texts.
+    VYTestRoots roots;
+    QFile::link(QStringLiteral(VY_BIN_DIR "/font"), roots.applicationDir() + QStringLiteral("/font"));
+    Q_INIT_RESOURCE(lanague);
+    QTranslator english;
+    english.load(QStringLiteral(":/vy/lanague/lanague_en.qm"));
+    QCoreApplication::installTranslator(&english);
+    VYGameFileManager::instance()->setInstallDirectory(roots.root() + QStringLiteral("/Trevanis Ashmoor"));
+
+    int failures = 0;
+    for (const VYShot &shot : VYShotRegistry::shots()) {
+        QPointer<QWidget> window = shot.make();
+        const QString problem = window ? checkAndSave(shot, window, folder) : QStringLiteral("not created");
+        std::printf("%-32s %s\n", qPrintable(shot.name), problem.isEmpty() ? "ok" : qPrintable(problem));
+        failures += !problem.isEmpty();
+        if (window)
+            window->close();
+        if (window && !shot.keep)
+            delete window;
+        QCoreApplication::processEvents();
+    }
+    std::printf("%d windows, %d failed; pictures in %s\n", int(VYShotRegistry::shots().size()), failures,
+                qPrintable(QDir(folder).absolutePath()));
+    return failures ? 1 : 0;
+}
