@@ -3,7 +3,8 @@
 
 generate: a sample game below OUT/www: its files, the file list and the game
           configuration at the path the launcher asks for.
-config:   (re)writes the game configuration for the address the server listens on.
+config:   (re)writes the game configuration and the news document for the address
+          the server listens on.
 """
 
 import argparse
@@ -14,7 +15,9 @@ import os
 import random
 import re
 import shutil
+import struct
 import sys
+import zlib
 
 GAME_ID = "V143"
 APP_ID = "4"
@@ -176,6 +179,7 @@ def generate(args):
             os.chmod(os.path.join(folder, name), 0o644)
     if args.origin:
         write_config(out, args.origin)
+        write_news(out, args.origin)
     print("generated %d files, %d bytes, version %s, in %s"
           % (meta["fileCount"], meta["totalBytes"], args.version, www))
 
@@ -215,8 +219,102 @@ def write_config(out, origin):
     print("configuration: %s%s" % (origin, "/pcstarter/prod/game/%s/%s/index.json" % (meta["gameId"], meta["appId"])))
 
 
+NEWS_PATH = "qmwwebsite/website2.0/json/G167/MainMenu.json"
+NEWS_CATEGORIES = [(1, "News"), (2, "Events"), (3, "Updates"), (4, "Guides")]
+NEWS_ARTICLES = [
+    (1, "Season of the Ashen Tide begins", "2026-12-14 10:00:00"),
+    (1, "Server maintenance on Thursday", "2026-12-10 08:00:00"),
+    (1, "Community art contest winners", "2026-12-02 12:00:00"),
+    (2, "Winter festival: lanterns over Ashmoor", "2026-12-16 09:00:00"),
+    (2, "Double experience weekend", "2026-12-11 18:00:00"),
+    (2, "Guild tournament sign-ups open", "2026-11-28 10:00:00"),
+    (3, "Patch 1.0.4 notes", "2026-12-15 06:00:00"),
+    (3, "Launcher 1.4.2 released", "2026-12-08 06:00:00"),
+    (3, "Balance changes for the Warden class", "2026-11-30 06:00:00"),
+    (3, "Known issues and fixes", "2026-11-21 06:00:00"),
+    (2, "Starfall night raid returns", "2026-11-19 20:00:00"),
+    (1, "Developer letter: the road ahead", "2026-11-15 12:00:00"),
+]
+# Guides (4) has no articles: its tab shows an empty list.
+BANNER_COLOURS = [((18, 52, 86), (214, 140, 48)), ((40, 20, 70), (60, 170, 160)), ((70, 24, 24), (230, 200, 90))]
+BANNER_SIZE = (454, 240)
+
+
+def png_bytes(width, height, pixel):
+    """An RGB PNG whose pixel(x, y) gives an (r, g, b) tuple."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + chunk(b"IEND", b""))
+
+
+def banner_picture(number):
+    """A gradient with a sun and hills, different for each banner."""
+    width, height = BANNER_SIZE
+    (r0, g0, b0), (r1, g1, b1) = BANNER_COLOURS[number % len(BANNER_COLOURS)]
+    sun_x, sun_y, sun_r = width * (0.3 + 0.2 * number), height * 0.42, 34 + 8 * number
+
+    def pixel(x, y):
+        t = y / (height - 1)
+        colour = [int(a + (b - a) * t) for a, b in ((r0, r1), (g0, g1), (b0, b1))]
+        if (x - sun_x) ** 2 + (y - sun_y) ** 2 < sun_r ** 2:
+            colour = [min(255, c + 90) for c in colour]
+        hill = height * (0.72 + 0.08 * math.sin(x / (40.0 + 15 * number) + number))
+        if y > hill:
+            colour = [c // 3 for c in colour]
+        return colour
+
+    return png_bytes(width, height, pixel)
+
+
+def write_news(out, origin):
+    """The home news document with its three banner pictures."""
+    www = os.path.join(out, "www")
+    banner_dir = os.path.join(www, "news", "banners")
+    os.makedirs(banner_dir, exist_ok=True)
+    pictures = []
+    for number in range(3):
+        name = "banner%d.png" % (number + 1)
+        path = os.path.join(banner_dir, name)
+        if not os.path.exists(path):
+            write_bytes(path, banner_picture(number))
+        pictures.append({
+            "pictureType": 8,
+            "clickUrl": "https://www.trevanis-ashmoor.example/news/%d" % (900 + number),
+            "imgUrl": "%s/news/banners/%s" % (origin, name),
+            "gameId": 167,
+        })
+    # Other picture types are not banners of the launcher.
+    pictures.insert(1, {"pictureType": 3, "clickUrl": "", "imgUrl": origin + "/news/banners/banner1.png", "gameId": 167})
+    news = {
+        "picture": pictures,
+        "articleType": [{"contentLabel": label, "contentId": cid} for cid, label in NEWS_CATEGORIES],
+        "article": [{"articleTitle": title, "startTime": start, "articleId": 100 + i, "articleType": cid}
+                    for i, (cid, title, start) in enumerate(NEWS_ARTICLES)],
+    }
+    path = os.path.join(www, NEWS_PATH)
+    make_parent(path)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(news, f, ensure_ascii=False, indent=1)
+    for folder, _, names in os.walk(www):
+        os.chmod(folder, 0o755)
+        for name in names:
+            os.chmod(os.path.join(folder, name), 0o644)
+    print("news: %s/%s" % (origin, NEWS_PATH))
+
+
 def config(args):
     write_config(os.path.abspath(args.out), args.origin)
+    write_news(os.path.abspath(args.out), args.origin)
 
 
 def parse_size(text):
@@ -247,7 +345,7 @@ def main():
     gen.add_argument("--origin", default="", help="also write the configuration for this address")
     gen.set_defaults(run=generate)
 
-    cfg = commands.add_parser("config", help="write the configuration for a server address")
+    cfg = commands.add_parser("config", help="write the configuration and news for a server address")
     cfg.add_argument("--out", required=True)
     cfg.add_argument("--origin", required=True, help="e.g. http://127.0.0.1:8480")
     cfg.set_defaults(run=config)

@@ -10,7 +10,9 @@
 # generate writes the game below DIR/www: about 200 files of several sizes adding up to
 # about 1 GiB (--small: 12 files, 2 MiB), among them the demo game program "HLX.exe"
 # (built from tools/democdn/hlx unless --hlx names one), the file list, and the game
-# configuration at /pcstarter/prod/game/V143/4/index.json.
+# configuration at /pcstarter/prod/game/V143/4/index.json; start adds the news document
+# (four categories, twelve articles, three banners with generated pictures) at
+# /qmwwebsite/website2.0/json/G167/MainMenu.json.
 # start serves DIR/www on 127.0.0.1:PORT (a free port unless given) with two CDN
 # addresses, /cdn-slow/ (throttled to RATE, default 512k) and /cdn-fast/, rewrites the
 # configuration for that port and writes DIR/launcher/VYLauncher.ini and
@@ -167,6 +169,7 @@ write_launcher_snippets() {
 [hosts]
 primary_cdn=$origin
 secondary_cdn=$origin
+web_cdn=$origin
 EOF
     # The test configuration: put in vy_game_cache beside the launcher executable.
     # It also switches the analytics ids to their test values.

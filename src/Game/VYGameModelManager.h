@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+class VYBarNewsModel;
+class VYGameNewsModel;
+class VYNewsTitle;
+
+// Holds what the home news document says: the banners of the slider, the categories
+// (one tab each) and the articles of each category. The manager owns every model; the
+// pointers handed out stay valid until the next parse that gets past the document
+// check, or clearModels. GUI thread only.
+class VYGameModelManager : public QObject
+{
+    Q_OBJECT
+public:
+    // A bad body is reported with at most this many of its bytes.
+    static constexpr int kReportedBodyBytes = 4096;
+
+    static VYGameModelManager *instance();
+
+    // 0 when the document was read (also when it has no banners); -1 when the data is
+    // empty or not a JSON document (the collections stay), or "picture" is no array.
+    int parseHomeNewsData(const QByteArray &data);
+
+    QList<VYBarNewsModel *> getBarNewsList() const { return m_barList; }
+    QList<VYNewsTitle *> getNewsTitleList() const { return m_titleList; }
+    QMap<int, QList<VYGameNewsModel *> *> getNewsMap() const { return m_newsMap; }
+
+    void clearModels();
+
+private:
+    template <typename> friend class VYSingleton;
+    VYGameModelManager() = default;
+
+    // Steps of a parse; false when the parse ends there.
+    bool readBanners(const QVariantMap &document);
+    void readTitles(const QVariantMap &document);
+    void readArticles(const QVariantMap &document);
+
+    QList<VYBarNewsModel *> m_barList;
+    QList<VYNewsTitle *> m_titleList;
+    QMap<int, QList<VYGameNewsModel *> *> m_newsMap;
+};

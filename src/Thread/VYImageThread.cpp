@@ -1,0 +1,341 @@
+#include "Thread/VYImageThread.h"
+
+#include "Common/VYLog.h"
+#include "Common/VYMd5.h"
+#include "File/VYFileUtil.h"
+#include "Model/VYBarNewsModel.h"
+#include "Network/VYClientDownload.h"
+#include "Report/VYEventReport.h"
+#include "System/VYSystem.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMetaMethod>
+#include <QPixmap>
+#include <QUrl>
+
+namespace {
+constexpr int kMaxExtensionLength = 5;
+const QLatin1String kPartSuffix(".part");
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+// The suffix of the address's path when it is a plain one: letters and digits, at
+// most five; otherwise none (a query, a dot in the host or a path piece never count).
+QString cacheExtensionOf(const QString &url)
+{
+    const QString path = QUrl(url, QUrl::TolerantMode).path();
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    const QString extension = name.mid(dot + 1);
+    if (extension.isEmpty() || extension.size() > kMaxExtensionLength)
+        return QString();
+    for (const QChar c : extension) {
+        if (!isAsciiLetterOrDigit(c))
+            return QString();
+    }
+    return extension;
+}
+
+void deletePartialFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const bool deleted = VYFileUtil::deleteFile(path);
+    VY_LOG_I("img error, delete:ret=%d,path=%s", deleted ? 1 : 0, qUtf8Printable(path));
+}
+
+// Puts a complete picture in place of the cache file.
+bool replaceCacheFile(const QString &partPath, const QString &path)
+{
+    if (QFileInfo::exists(path))
+        VYFileUtil::deleteFile(path);
+    if (QFile::rename(partPath, path))
+        return true;
+    VY_LOG_I("rename %s failed", qUtf8Printable(partPath));
+    VYFileUtil::deleteFile(partPath);
+    return false;
+}
+}
+
+VYImageThread::VYImageThread(QObject *parent)
+    : QThread(parent)
+{
+    setObjectName(QStringLiteral("thread:VY-Image"));
+}
+
+VYImageThread::~VYImageThread()
+{
+    abort();
+    wait();
+    QMutexLocker locker(&m_mutex);
+    qDeleteAll(m_queue);
+    m_queue.clear();
+}
+
+void VYImageThread::setPictureSize(const QSize &size)
+{
+    QMutexLocker locker(&m_mutex);
+    m_pictureSize = size;
+}
+
+int VYImageThread::addModel(const VYBarNewsModel *model)
+{
+    if (!model || model->imgUrl.isEmpty())
+        return -1;
+    VY_LOG_I("ImageIndex:%d,url:%s", nextIndex, qUtf8Printable(model->imgUrl));
+    auto banner = std::make_unique<VYBarNewsModel>(*model);
+    banner->index = nextIndex++;
+    QString path;
+    getImageCachePath(banner->imgUrl, path);
+    banner->setLocalImagePath(path);
+
+    if (std::unique_ptr<QPixmap> cached{loadPixmap(path)}) {
+        deliver(banner->index, *cached, banner->clickUrl);
+        return 0;
+    }
+    bool startWorker = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_queue.append(banner.release());
+        startWorker = !m_workerActive;
+        m_workerActive = true;
+    }
+    if (startWorker) {
+        // A worker that found the queue empty may still be returning from run().
+        wait();
+        start(QThread::InheritPriority);
+    }
+    return 0;
+}
+
+void VYImageThread::abort()
+{
+    QList<VYBarNewsModel *> dropped;
+    {
+        QMutexLocker locker(&m_mutex);
+        nextIndex = 0;
+        ++m_generation;
+        dropped.swap(m_queue);
+        if (VYClientDownload *client = m_currentClient) {
+            // The client, its reply and its timers belong to the worker thread.
+            QMetaObject::invokeMethod(
+                client,
+                [this, client] {
+                    client->abort();
+                    m_transferEnded = true;
+                    if (m_transferLoop)
+                        m_transferLoop->quit();
+                },
+                Qt::QueuedConnection);
+        }
+        m_abortWake.wakeAll();
+    }
+    qDeleteAll(dropped);
+}
+
+int VYImageThread::getImageCachePath(const QString &url, QString &path)
+{
+    path.clear();
+    if (url.isEmpty())
+        return -1;
+    char digest[VYMd5::kDigestTextSize];
+    VYMd5::stringMd5(url.toUtf8().constData(), digest);
+    const QString folder = VYSystem::instance()->getImageDirectoryPath();
+    if (folder.isEmpty()) {
+        VYEventReport::reportSelfErrorMessage("image cache path is null", -1);
+        return -1;
+    }
+    path = folder + QLatin1Char('/') + QString::fromLatin1(digest);
+    const QString extension = cacheExtensionOf(url);
+    if (!extension.isEmpty())
+        path += QLatin1Char('.') + extension;
+    return 0;
+}
+
+QPixmap *VYImageThread::loadPixmap(const QString &path)
+{
+    QSize size;
+    {
+        QMutexLocker locker(&m_mutex);
+        size = m_pictureSize;
+    }
+    QImage image;
+    if (!loadImage(path, size, image))
+        return nullptr;
+    return new QPixmap(QPixmap::fromImage(image));
+}
+
+bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image)
+{
+    image = QImage();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // The header's claim decides before any pixel is decoded: a small file can name a huge picture.
+    const QSize claimed = reader.size();
+    if (!claimed.isValid() || claimed.width() > kMaxPictureSide || claimed.height() > kMaxPictureSide)
+        return false;
+    if (scaledSize.isValid() && !scaledSize.isEmpty())
+        reader.setScaledSize(scaledSize);
+    return reader.read(&image) && !image.isNull();
+}
+
+void VYImageThread::run()
+{
+    int queued = 0;
+    quint64 generation = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_workerActive = true;
+        queued = m_queue.size();
+    }
+    VY_LOG_I("ImageThread run Size:%d,bAbort:%d", queued, 0);
+    int failuresInRow = 0;
+    while (std::unique_ptr<VYBarNewsModel> banner = takeNextBanner(generation)) {
+        QImage image;
+        if (!banner->getLocalImagePath().isEmpty() && downloadPicture(*banner, generation, image)) {
+            failuresInRow = 0;
+            postDelivery(*banner, image, generation);
+            continue;
+        }
+        requeueUnlessAborted(std::move(banner), generation);
+        pauseAfterFailure(++failuresInRow, generation);
+    }
+}
+
+std::unique_ptr<VYBarNewsModel> VYImageThread::takeNextBanner(quint64 &generation)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_queue.isEmpty()) {
+        // From here on a banner added starts the worker again.
+        m_workerActive = false;
+        return nullptr;
+    }
+    generation = m_generation;
+    return std::unique_ptr<VYBarNewsModel>(m_queue.takeFirst());
+}
+
+bool VYImageThread::downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image)
+{
+    const QString path = banner.getLocalImagePath();
+    const QString partPath = path + kPartSuffix;
+    // The client appends: a piece left by an earlier run must not stay in front.
+    if (QFileInfo::exists(partPath))
+        VYFileUtil::deleteFile(partPath);
+
+    VYClientDownload client(banner.imgUrl);
+    const bool arrived = waitForTransfer(client, partPath, generation);
+    QSize size;
+    {
+        QMutexLocker locker(&m_mutex);
+        size = m_pictureSize;
+    }
+    if (!arrived || !loadImage(partPath, size, image)) {
+        deletePartialFile(partPath);
+        return false;
+    }
+    replaceCacheFile(partPath, path);
+    return true;
+}
+
+bool VYImageThread::waitForTransfer(VYClientDownload &client, const QString &targetPath, quint64 generation)
+{
+    // A loop of its own per transfer: an end or an abort that came before the wait can
+    // never cut a later transfer short.
+    QEventLoop loop;
+    bool finished = false;
+    m_transferLoop = &loop;
+    m_transferEnded = false;
+    const auto endTransfer = [this] {
+        m_transferEnded = true;
+        if (m_transferLoop)
+            m_transferLoop->quit();
+    };
+    connect(&client, &VYClientDownload::vyFinished, &client, [&, this, generation](int code, int vyCode) {
+        VY_LOG_I("ImageThread finished:%d,vyCode=%d,bAbort:%d", code, vyCode, isAborted(generation) ? 1 : 0);
+        finished = true;
+        endTransfer();
+    });
+    connect(&client, &VYClientDownload::vyError, &client, [&, this, generation](int nCode, const QString &errorMessage) {
+        VY_LOG_I("bAbort:%d,errCode:%d,%s", isAborted(generation) ? 1 : 0, nCode, qUtf8Printable(errorMessage));
+        endTransfer();
+    });
+    bool aborted = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        aborted = m_generation != generation;
+        if (!aborted)
+            m_currentClient = &client;
+    }
+    if (!aborted && client.download(0, targetPath, 0) == 0 && !m_transferEnded)
+        loop.exec();
+    {
+        QMutexLocker locker(&m_mutex);
+        m_currentClient = nullptr;
+        aborted = aborted || m_generation != generation;
+    }
+    m_transferLoop = nullptr;
+    return finished && !aborted;
+}
+
+bool VYImageThread::isAborted(quint64 generation)
+{
+    QMutexLocker locker(&m_mutex);
+    return m_generation != generation;
+}
+
+void VYImageThread::requeueUnlessAborted(std::unique_ptr<VYBarNewsModel> banner, quint64 generation)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_generation == generation)
+        m_queue.append(banner.release());
+}
+
+void VYImageThread::pauseAfterFailure(int failuresInRow, quint64 generation)
+{
+    int pauseMs = s_retryPauseMs;
+    for (int i = 1; i < failuresInRow && pauseMs < s_maxRetryPauseMs; ++i)
+        pauseMs *= 2;
+    pauseMs = qMin(pauseMs, s_maxRetryPauseMs);
+    QMutexLocker locker(&m_mutex);
+    const QDeadlineTimer deadline(pauseMs);
+    // An abort ends the pause: the banners added after it need not wait.
+    while (m_generation == generation && !deadline.hasExpired())
+        m_abortWake.wait(&m_mutex, deadline);
+}
+
+void VYImageThread::postDelivery(const VYBarNewsModel &banner, const QImage &image, quint64 generation)
+{
+    const int index = banner.index;
+    const QString clickUrl = banner.clickUrl;
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, clickUrl, image, generation] {
+            {
+                QMutexLocker locker(&m_mutex);
+                // A picture of a batch that was aborted meanwhile is not shown.
+                if (m_generation != generation)
+                    return;
+            }
+            deliver(index, QPixmap::fromImage(image), clickUrl);
+        },
+        Qt::QueuedConnection);
+}
+
+void VYImageThread::deliver(int index, const QPixmap &picture, const QString &clickUrl)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&VYImageThread::downloadFinished)))
+        return;
+    emit downloadFinished(index, new QPixmap(picture), &clickUrl);
+}

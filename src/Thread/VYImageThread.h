@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QSize>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <memory>
+
+class QEventLoop;
+class QPixmap;
+class VYBarNewsModel;
+class VYClientDownload;
+
+// Delivers the pictures of the banners. A picture already in the image cache is
+// delivered during addModel; the others are downloaded one at a time, in the order
+// added, by the worker thread, which tries a failed picture again after a pause that
+// grows, until abort. A picture is written to "<cache file>.part" and renamed once it
+// has arrived and decodes, so a cut file is never taken for a cached one.
+//
+// The object lives in the GUI thread, where downloadFinished is always emitted; the
+// transfer client, its reply and its timers live in the worker thread, and abort is
+// posted there. Created once by the banner host and kept.
+class VYImageThread : public QThread
+{
+    Q_OBJECT
+public:
+    // Pause before a failed picture is tried again: doubles per failure in a row up to
+    // the maximum. Tests shorten them.
+    static inline int s_retryPauseMs = 1000;
+    static inline int s_maxRetryPauseMs = 30000;
+    // A picture that claims more pixels than this on either side is refused.
+    static constexpr int kMaxPictureSide = 4096;
+
+    explicit VYImageThread(QObject *parent = nullptr);
+    ~VYImageThread() override;
+
+    // Pictures are scaled to this size when they arrive; an invalid size keeps theirs.
+    void setPictureSize(const QSize &size);
+
+    // Takes a copy of the banner: 0 delivered or queued, -1 null or without picture
+    // address. Starts the worker when it is needed.
+    int addModel(const VYBarNewsModel *model);
+    // Drops every waiting banner and the transfer in progress; the numbering restarts at 0.
+    void abort();
+
+    // The cache file of a picture address: 0 and the path, or -1 and an empty path.
+    static int getImageCachePath(const QString &url, QString &path);
+    // A new picture from the file, or null when it is missing, empty, too large or
+    // does not decode. GUI thread.
+    QPixmap *loadPixmap(const QString &path);
+    // Decodes a picture file (any thread); false when it is refused.
+    static bool loadImage(const QString &path, const QSize &scaledSize, QImage &image);
+
+signals:
+    // The receiver owns pixmap; url points to the banner's click address during the call.
+    void downloadFinished(int index, const QPixmap *pixmap, const QString *url);
+
+protected:
+    void run() override;
+
+private:
+    // Worker steps.
+    std::unique_ptr<VYBarNewsModel> takeNextBanner(quint64 &generation);
+    bool downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image);
+    bool waitForTransfer(VYClientDownload &client, const QString &targetPath, quint64 generation);
+    void requeueUnlessAborted(std::unique_ptr<VYBarNewsModel> banner, quint64 generation);
+    // Waits before the next try; an abort of the batch ends the wait.
+    void pauseAfterFailure(int failuresInRow, quint64 generation);
+    bool isAborted(quint64 generation);
+    void postDelivery(const VYBarNewsModel &banner, const QImage &image, quint64 generation);
+    void deliver(int index, const QPixmap &picture, const QString &clickUrl);
+
+    int nextIndex = 0;  // GUI thread only
+    QMutex m_mutex;
+    QWaitCondition m_abortWake;
+    QList<VYBarNewsModel *> m_queue;
+    // Raised by every abort: work taken before belongs to an aborted batch.
+    quint64 m_generation = 0;
+    bool m_workerActive = false;
+    QSize m_pictureSize;
+    // The client of the transfer in progress (worker thread's object), or none.
+    VYClientDownload *m_currentClient = nullptr;
+    // Worker thread only: the wait of the transfer in progress.
+    QEventLoop *m_transferLoop = nullptr;
+    bool m_transferEnded = true;
+};
