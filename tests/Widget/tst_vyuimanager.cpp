@@ -38,10 +38,6 @@ private slots:
         QCOMPARE(manager->currentPage(), 3);
         QCOMPARE(panel->shownPage(), 7);
 
-        home.releaseUI();
-        QVERIFY(!home.getHomeMainWidget());
-        manager->showPage(1);
-        QCOMPARE(manager->currentPage(), 3);
         manager->setHomeWidget(nullptr);
     }
 

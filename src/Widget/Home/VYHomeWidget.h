@@ -1,24 +1,82 @@
 #pragma once
 
+#include <QPixmap>
+#include <QPoint>
 #include <QWidget>
 
-class QHBoxLayout;
+class QAction;
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QVBoxLayout;
+class VYExtentdWidget;
+class VYHomeClosePolicy;
 class VYHomeMainWidget;
+class VYHomeTopBar;
 
-// The main window. It registers itself with VYUIManager as the last step of its
-// construction.
+// The launcher's main window: frameless and translucent, 1280x760, with its own
+// rounded background, the top bar, the logo column, the right-hand column with the
+// game panel, the launcher version and the tray icon. It registers itself with
+// VYUIManager as the last step of its construction.
 class VYHomeWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit VYHomeWidget(QWidget *parent = nullptr);
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 760;
 
-    VYHomeMainWidget *getHomeMainWidget() const { return m_homeMainWidget; }
-    // Deletes the window's parts; each is skipped when already gone.
+    explicit VYHomeWidget(QWidget *parent = nullptr);
+    ~VYHomeWidget() override;
+
+    VYHomeMainWidget *getHomeMainWidget() const { return homeMainWidget; }
+    VYHomeTopBar *getTopBar() const { return topBar; }
+    VYExtentdWidget *getExtentdWidget() const { return extentdWidget; }
+    QLabel *getVersionLabel() const { return versionLabel; }
+    // The tray icon, or null when its picture did not load.
+    QSystemTrayIcon *getTrayIcon() const { return trayIcon; }
+
+    // Deletes the logo column, the top bar and the layouts; each is skipped when
+    // already gone. The right-hand column, the version text and the tray stay.
     void releaseUI();
+    void setUpTrayIcon();
     void hideTrayIcon();
+    // true hides a visible window to the tray; false brings a hidden one back.
+    void hideToTray(bool hide);
+    void showRepairBtn(bool visible);
+    void setRepairBtnEnabled(bool enabled);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    QHBoxLayout *m_rootLayout = nullptr;
-    VYHomeMainWidget *m_homeMainWidget = nullptr;
+    void setUpUI();
+    void connectTopBar();
+    void retranslateUI();
+    void showFromTray();
+    void onRepair();
+    void onScanFinished();
+
+    QPixmap topBarBackground;
+    VYHomeMainWidget *homeMainWidget = nullptr;
+    bool dragging = false;
+    QPoint dragStartGlobalPos;
+    QPoint dragStartWindowPos;
+    VYExtentdWidget *extentdWidget = nullptr;
+    VYHomeTopBar *topBar = nullptr;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QLabel *versionLabel = nullptr;
+    QMenu *trayMenu = nullptr;
+    QAction *openAction = nullptr;
+    QAction *exitAction = nullptr;
+    QVBoxLayout *mainLayout = nullptr;
+    QGridLayout *bodyLayout = nullptr;
+    QVBoxLayout *logoLayout = nullptr;
+    VYHomeClosePolicy *closePolicy = nullptr;
 };
