@@ -61,6 +61,7 @@ private:
     void retranslateUI();
     void showFromTray();
     void onRepair();
+    void openSettings();
     void onScanFinished();
 
     QPixmap topBarBackground;
