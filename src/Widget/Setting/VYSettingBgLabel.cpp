@@ -2,6 +2,7 @@
 
 #include "Widget/VYDialogParts.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 VYSettingBgLabel::VYSettingBgLabel(QWidget *parent)
@@ -33,4 +34,20 @@ void VYSettingBgLabel::setLabelSize(const QSize &size)
     if (size.isEmpty())
         return;
     textLabel->setFixedSize(size);
+    labelSizeFixed = true;
+}
+
+int VYSettingBgLabel::textWidth() const
+{
+    QFont bold = textLabel->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(textLabel->text()) + 2;
+}
+
+void VYSettingBgLabel::resizeEvent(QResizeEvent *event)
+{
+    // Without a size of its own the text takes the whole caption.
+    if (!labelSizeFixed)
+        textLabel->resize(size());
+    QWidget::resizeEvent(event);
 }

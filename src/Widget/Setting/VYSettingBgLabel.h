@@ -14,8 +14,14 @@ public:
     // Fixes the text area to size unless it is empty.
     void setLabelSize(const QSize &size);
     QString text() const;
+    // The width the caption needs for its text on one line.
+    int textWidth() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QLabel *textLabel;
     QLabel *bgLabel;
+    bool labelSizeFixed = false;
 };

@@ -114,7 +114,8 @@ VYSettingBgLabel *VYSettingDialog::caption(const QString &text, const QSize &siz
 {
     auto *label = new VYSettingBgLabel;
     label->setText(text);
-    label->setFixedSize(size);
+    // A translation longer than the row's width widens its caption instead of being cut.
+    label->setFixedSize(qMax(size.width(), label->textWidth()), size.height());
     return label;
 }
 
@@ -143,8 +144,12 @@ QLayout *VYSettingDialog::buildGrid()
     grid->addWidget(caption(tr("启动设置:"), QSize(146, 24)), 1, 1, Qt::AlignVCenter);
     grid->addWidget(autoStartButton, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-    VYSettingBgLabel *closeCaption = caption(tr("关闭主界面时:"), isEnglish ? QSize(160, 60) : QSize(146, 24));
-    closeCaption->setLabelSize(QSize(160, 48));
+    // Two lines at most: the caption is as wide as half its text (and a word's slack).
+    auto *closeCaption = new VYSettingBgLabel;
+    closeCaption->setText(tr("关闭主界面时:"));
+    const int closeWidth = qMax(160, closeCaption->textWidth() / 2 + 40);
+    closeCaption->setFixedSize(isEnglish ? QSize(closeWidth, 60) : QSize(qMax(146, closeCaption->textWidth()), 24));
+    closeCaption->setLabelSize(QSize(closeWidth, 48));
     exitButton = new VYSettingChooseButton(false);
     exitButton->setText(tr("退出程序"));
     trayButton = new VYSettingChooseButton(true);
