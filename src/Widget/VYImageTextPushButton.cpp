@@ -21,6 +21,35 @@ VYImageTextPushButton::VYImageTextPushButton(const QString &imagePath, const QSt
     m_textLabel->setAlignment(Qt::AlignCenter);
     m_textLabel->setStyleSheet(QStringLiteral("QLabel{color: rgb(255, 255, 255);}"));
     m_textLabel->setText(text);
+
+    m_stateVeil = new QLabel(this);
+    m_stateVeil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_stateVeil->hide();
+    connect(this, &QAbstractButton::pressed, this, &VYImageTextPushButton::updateStateVeil);
+    connect(this, &QAbstractButton::released, this, &VYImageTextPushButton::updateStateVeil);
+}
+
+void VYImageTextPushButton::enterEvent(QEvent *event)
+{
+    m_hovered = true;
+    updateStateVeil();
+    QPushButton::enterEvent(event);
+}
+
+void VYImageTextPushButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    updateStateVeil();
+    QPushButton::leaveEvent(event);
+}
+
+void VYImageTextPushButton::updateStateVeil()
+{
+    if (isDown())
+        m_stateVeil->setStyleSheet(QStringLiteral("QLabel{background:rgba(0,0,0,56);border-radius:6px;}"));
+    else if (m_hovered)
+        m_stateVeil->setStyleSheet(QStringLiteral("QLabel{background:rgba(255,255,255,40);border-radius:6px;}"));
+    m_stateVeil->setVisible(isDown() || m_hovered);
 }
 
 void VYImageTextPushButton::setImage(const QString &path)
@@ -62,6 +91,7 @@ void VYImageTextPushButton::syncLabels()
     const QRect whole(0, 0, frameSize().width(), frameSize().height());
     m_imageLabel->setGeometry(whole);
     m_textLabel->setGeometry(whole);
+    m_stateVeil->setGeometry(whole);
 }
 
 void VYImageTextPushButton::paintEvent(QPaintEvent *event)

@@ -5,7 +5,8 @@
 class QLabel;
 
 // A push button whose whole look is a stretched picture with a text above it; the
-// button itself draws no frame, bevel, focus mark or text.
+// button itself draws no frame, bevel, focus mark or text. A faint light veil over
+// both shows the hover, a dark one the press.
 class VYImageTextPushButton : public QPushButton
 {
     Q_OBJECT
@@ -25,10 +26,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void syncLabels();
+    void updateStateVeil();
 
     QLabel *m_textLabel = nullptr;
     QLabel *m_imageLabel = nullptr;
+    QLabel *m_stateVeil = nullptr;
+    bool m_hovered = false;
 };

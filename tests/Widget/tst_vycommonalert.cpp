@@ -1,3 +1,5 @@
+#include "Game/VYGameFileManager.h"
+#include "Platform/VYPlatformFile.h"
 #include "Widget/AlertDlg/VYCommonAlert.h"
 #include "Widget/AlertDlg/VYCommonAlertManager.h"
 #include "Widget/Home/VYHomeWidget.h"
@@ -7,6 +9,14 @@
 #include "support/VYTestRoots.h"
 
 #include <QtTest>
+
+namespace {
+qint64 g_freeBytes = -1;
+qint64 fakeFreeSpace(const QString &)
+{
+    return g_freeBytes;
+}
+}
 
 // The shared alert: its answers, one alert at a time, and the reuse of its window.
 class TstVYCommonAlert : public QObject
@@ -106,6 +116,35 @@ private slots:
         VYCommonAlertManager::instance()->showDiskAlertDlg(QStringLiteral("T"), QStringLiteral("M"), false);
         QCOMPARE(shownAt, QPoint(home.x() + 640 - 270, home.y() + 380 - 174));
         VYUIManager::instance()->setHomeWidget(nullptr);
+    }
+
+    void diskIsEnough_data()
+    {
+        QTest::addColumn<QString>("folder");   // under the temporary root; "-" for none
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<bool>("enough");
+
+        QTest::newRow("no path") << QStringLiteral("-") << qint64(0) << true;
+        QTest::newRow("folder cannot be made") << QStringLiteral("missing/deeper") << qint64(0) << true;
+        QTest::newRow("free space unknown") << QStringLiteral("game") << qint64(-1) << true;
+        QTest::newRow("rest fits") << QStringLiteral("game") << qint64(701) << true;
+        QTest::newRow("rest fills the volume") << QStringLiteral("game") << qint64(700) << false;
+    }
+
+    void diskIsEnough()
+    {
+        QFETCH(QString, folder);
+        QFETCH(qint64, free);
+        QFETCH(bool, enough);
+
+        VYPlatformFile::setFreeSpaceSource(&fakeFreeSpace);
+        g_freeBytes = free;
+        VYGameFileManager::instance()->setLocalSize(1000, 300);
+        const QString path = folder == QStringLiteral("-") ? QString() : m_roots.root() + QLatin1Char('/') + folder;
+        QCOMPARE(VYCommonAlertManager::instance()->checkDiskIsEnough(path), enough);
+        if (folder == QStringLiteral("game"))
+            QVERIFY(QFileInfo(path).isDir());
+        VYPlatformFile::setFreeSpaceSource(nullptr);
     }
 };
 

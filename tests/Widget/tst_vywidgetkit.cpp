@@ -125,6 +125,29 @@ private slots:
         QCOMPARE(clicked.count(), 1);
     }
 
+    void imageTextButtonShowsHoverAndPress()
+    {
+        const QString blue = picture(QStringLiteral("blue.png"), Qt::blue);
+        VYImageTextPushButton button(blue, QString());
+        button.resize(156, 48);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const QColor normal = button.grab().toImage().pixelColor(20, 20);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(&button, &enter);
+        const QColor hovered = button.grab().toImage().pixelColor(20, 20);
+        button.setDown(true);
+        emit button.pressed();
+        const QColor pressed = button.grab().toImage().pixelColor(20, 20);
+        QVERIFY(hovered.lightness() > normal.lightness());
+        QVERIFY(pressed.lightness() < normal.lightness());
+        button.setDown(false);
+        emit button.released();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&button, &leave);
+        QCOMPARE(button.grab().toImage().pixelColor(20, 20), normal);
+    }
+
     void imageLabelClicksOnEveryButton()
     {
         VYImageLabel label;

@@ -8,7 +8,8 @@
 #include "Widget/AlertDlg/VYNotifyDlg.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPushButton>
 
 namespace {
 QString tr(const char *context, const char *source)
@@ -34,6 +35,18 @@ QWidget *commonAlert(bool withCancel)
     return shown(alert);
 }
 
+// The question alert with Confirm under the mouse and Cancel held down.
+QWidget *alertButtonStates()
+{
+    QWidget *alert = commonAlert(true);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(alert->findChild<QPushButton *>(QStringLiteral("confirmButton")), &enter);
+    auto *cancel = alert->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+    cancel->setDown(true);
+    emit cancel->pressed();
+    return alert;
+}
+
 QWidget *logWithRows()
 {
     VYLogDialog *log = VYLogDialog::instance();
@@ -56,6 +69,7 @@ QWidget *diskAlert()
 const VYShotRegistrar registrar({
     {QStringLiteral("alert_question"), {540, 348}, [] { return commonAlert(true); }},
     {QStringLiteral("alert_notice"), {540, 348}, [] { return commonAlert(false); }},
+    {QStringLiteral("alert_hover_and_press"), {540, 348}, alertButtonStates},
     {QStringLiteral("toast"), {456, 120},
      [] {
          return shown(new VYNotifyDlg(tr("VYDownHomeWidget", "游戏安装完成"),
