@@ -316,6 +316,25 @@ private slots:
         QCOMPARE(deliveries.list.size(), 1);
     }
 
+    // A picture on its way to the GUI thread when the batch is aborted is not shown.
+    void abortDropsPicturesOnTheirWay()
+    {
+        m_server->addFile(QStringLiteral("/late.png"), pngBytes(QSize(30, 30)));
+        VYImageThread thread;
+        Deliveries deliveries(&thread);
+        const VYBarNewsModel model = banner(m_server->url(QStringLiteral("/late.png")));
+        QCOMPARE(thread.addModel(&model), 0);
+        // No event is processed here: the delivery stays queued.
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(cachePathOf(model.imgUrl)) && clock.elapsed() < 5000)
+            QThread::msleep(5);
+        QVERIFY(QFile::exists(cachePathOf(model.imgUrl)));
+        thread.abort();
+        QTest::qWait(200);
+        QVERIFY(deliveries.list.isEmpty());
+    }
+
     // A cached file that does not decode, and a piece left by a killed process, are
     // fetched again and replaced.
     void brokenCacheIsFetchedAgain()

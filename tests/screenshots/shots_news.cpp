@@ -1,11 +1,14 @@
 // The news panels of the main window's right-hand column: tabs with a list, and the
-// banner slider (with and without the pointer over it).
+// banner slider (with and without the pointer over it); the main window with both.
 #include "Game/VYGameModelManager.h"
 #include "VYShotRegistry.h"
 #include "Widget/Home/VYGameHomeWidget.h"
+#include "Widget/Home/VYHomeMainWidget.h"
+#include "Widget/Home/VYHomeWidget.h"
 #include "Widget/Home/VYNewItemHeaderButton.h"
 #include "Widget/Home/VYNewsHomeWidget.h"
 #include "Widget/Home/VYScrollView.h"
+#include "Widget/VYUIManager.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -58,13 +61,18 @@ QPixmap *bannerPicture(int number)
     return picture;
 }
 
-QWidget *banner(bool hovered)
+void addBanners(VYNewsHomeWidget *home)
 {
-    auto *home = new VYNewsHomeWidget();
     for (int i = 0; i < 3; ++i) {
         const QString link = QStringLiteral("https://www.trevanis-ashmoor.example/news/%1").arg(900 + i);
         home->scrollView()->addPage(i, bannerPicture(i), &link);
     }
+}
+
+QWidget *banner(bool hovered)
+{
+    auto *home = new VYNewsHomeWidget();
+    addBanners(home);
     home->show();
     if (hovered) {
         QEvent enter(QEvent::Enter);
@@ -73,7 +81,21 @@ QWidget *banner(bool hovered)
     return home;
 }
 
+QWidget *homeWithNews()
+{
+    VYGameModelManager::instance()->parseHomeNewsData(newsDocument());
+    auto *home = new VYHomeWidget;
+    // The shot deletes the window: nothing may find it through the registration later.
+    VYUIManager::instance()->setHomeWidget(nullptr);
+    home->getHomeMainWidget()->getGameHomeWidget()->fillNews();
+    addBanners(home->getHomeMainWidget()->getNewsHomeWidget());
+    home->move(40, 40);
+    home->show();
+    return home;
+}
+
 const VYShotRegistrar registrar({
+    {QStringLiteral("home_news"), {1280, 760}, homeWithNews},
     {QStringLiteral("news_tabs"), {454, 208}, newsTabs},
     {QStringLiteral("news_banner"), {454, 240}, [] { return banner(false); }},
     {QStringLiteral("news_banner_hover"), {454, 240}, [] { return banner(true); }},

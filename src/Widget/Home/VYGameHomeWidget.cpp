@@ -39,7 +39,9 @@ VYGameHomeWidget::VYGameHomeWidget(QWidget *parent)
     m_moreButton = VYDialogParts::iconButton(QStringLiteral(":/vy/button/more.png"),
                                              QSize(kMoreButtonSide, kMoreButtonSide), false);
     m_moreButton->setParent(this);
-    m_moreButton->setStyleSheet(QStringLiteral("QPushButton{background:rgba(0,0,0,0);}"));
+    m_moreButton->setStyleSheet(QStringLiteral("QPushButton{background:rgba(0,0,0,0);border:1px solid rgba(0,0,0,0);}"
+                                       "QPushButton:hover{background:rgba(255,255,255,28);border-radius:6px;}"
+                                       "QPushButton:pressed{background:rgba(255,255,255,56);border-radius:6px;}"));
     m_moreButton->setGeometry(width() - kMoreButtonSide, 0, kMoreButtonSide, kMoreButtonSide);
 
     auto *column = new QVBoxLayout(this);

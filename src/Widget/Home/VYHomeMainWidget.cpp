@@ -1,24 +1,18 @@
 #include "Widget/Home/VYHomeMainWidget.h"
 
 #include "Widget/Home/Game/VYDownHomeWidget.h"
+#include "Widget/Home/VYGameHomeWidget.h"
+#include "Widget/Home/VYNewsHomeWidget.h"
 
 #include <QVBoxLayout>
-
-namespace {
-QWidget *emptyPlace(const char *name, int width, int height)
-{
-    auto *place = new QWidget;
-    place->setObjectName(QString::fromLatin1(name));
-    place->setFixedSize(width, height);
-    return place;
-}
-}
 
 VYHomeMainWidget::VYHomeMainWidget(QWidget *parent)
     : QWidget(parent)
 {
-    gameHomeWidget = emptyPlace("newsTabsPlace", kNewsTabsWidth, kNewsTabsHeight);
-    newsHomeWidget = emptyPlace("bannerPlace", kBannerWidth, kBannerHeight);
+    gameHomeWidget = new VYGameHomeWidget;
+    gameHomeWidget->setObjectName(QStringLiteral("newsTabsPlace"));
+    newsHomeWidget = new VYNewsHomeWidget;
+    newsHomeWidget->setObjectName(QStringLiteral("bannerPlace"));
     downHomeWidget = new VYDownHomeWidget;
 
     auto *layout = new QVBoxLayout(this);
@@ -29,6 +23,16 @@ VYHomeMainWidget::VYHomeMainWidget(QWidget *parent)
     layout->addSpacing(28);
     layout->addWidget(downHomeWidget);
     layout->addSpacing(30);
+}
+
+QWidget *VYHomeMainWidget::newsTabsPlace() const
+{
+    return gameHomeWidget;
+}
+
+QWidget *VYHomeMainWidget::bannerPlace() const
+{
+    return newsHomeWidget;
 }
 
 void VYHomeMainWidget::retranslateUI()

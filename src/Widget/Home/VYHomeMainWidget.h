@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class VYDownHomeWidget;
+class VYGameHomeWidget;
+class VYNewsHomeWidget;
 
 // The main window's right-hand column: top to bottom the news tabs, the banner slider
 // and the game panel.
@@ -18,15 +20,15 @@ public:
     explicit VYHomeMainWidget(QWidget *parent = nullptr);
 
     VYDownHomeWidget *getDownHomeWidget() const { return downHomeWidget; }
-    QWidget *newsTabsPlace() const { return gameHomeWidget; }
-    QWidget *bannerPlace() const { return newsHomeWidget; }
+    VYGameHomeWidget *getGameHomeWidget() const { return gameHomeWidget; }
+    VYNewsHomeWidget *getNewsHomeWidget() const { return newsHomeWidget; }
+    QWidget *newsTabsPlace() const;
+    QWidget *bannerPlace() const;
 
     void retranslateUI();
 
 private:
-    // Places of the news tabs and the banner slider, empty at their final sizes
-    // until those panels are built.
-    QWidget *gameHomeWidget = nullptr;
-    QWidget *newsHomeWidget = nullptr;
+    VYGameHomeWidget *gameHomeWidget = nullptr;
+    VYNewsHomeWidget *newsHomeWidget = nullptr;
     VYDownHomeWidget *downHomeWidget = nullptr;
 };

@@ -97,7 +97,9 @@ QPushButton *VYScrollView::createArrow(const QString &iconPath)
 {
     QPushButton *arrow = VYDialogParts::iconButton(iconPath, kArrowSize, true);
     arrow->setParent(this);
-    arrow->setStyleSheet(QStringLiteral("QPushButton{background:rgba(0,0,0,0);}"));
+    arrow->setStyleSheet(QStringLiteral("QPushButton{background:rgba(0,0,0,0);border:1px solid rgba(0,0,0,0);}"
+                                       "QPushButton:hover{background:rgba(255,255,255,28);border-radius:6px;}"
+                                       "QPushButton:pressed{background:rgba(255,255,255,56);border-radius:6px;}"));
     arrow->setFixedSize(kArrowSize);
     arrow->hide();
     return arrow;
