@@ -3,7 +3,10 @@
 # both from a warm page cache: a generated tree of about 10,000 files and 2 GiB, hashed
 # whole by `find | xargs -P4 md5sum` (the reference) and scanned by the launcher's
 # check thread with its four workers, once in repair mode (full MD5 of every file) and
-# once sampled (sampled hash). The cached check lists are off, so every file is hashed.
+# once sampled (sampled hash). The cached check lists are off there, so every file is
+# hashed. Then, with the lists on, a first scan writes them and six more scans in a row
+# (each a new process, as the launcher started again) read and rewrite them: the lists
+# must not grow from run to run, so the sixth run takes at most 1.2 times the first.
 # Environment: VY_BENCH_BUILD_DIR (build folder, default build-bench beside the sources),
 # VY_BENCH_DATA_DIR (where the temporary folder is made, default $TMPDIR or /tmp),
 # VY_BENCH_ROUNDS (runs of each, best taken, default 3), VY_BENCH_SAMPLE_NUM (default 10)
@@ -72,7 +75,8 @@ bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0
 
 scan() {
     local mode=$1 start output elapsed
-    rm -rf "$work/run"
+    # The lists runs keep the folder, and with it the check lists of the run before.
+    if [ "$mode" != lists ]; then rm -rf "$work/run"; fi
     start=$(now)
     output=$("$program" scan "$mode" "$tree" "$work/files.json" "$work/run")
     elapsed=$(calc "$(now) - $start")
@@ -112,3 +116,27 @@ printf 'sampled scan:  best %.3f s whole process (%.3f s scan)\n' "$best_sampled
 printf 'ratio repair/reference (throughput, whole process): %.3f\n' "$(calc "$best_ref / $best_repair")"
 printf 'ratio sampled/reference (throughput, whole process): %.3f\n' "$(calc "$best_ref / $best_sampled")"
 printf 'sampled speed-up over repair: %.1fx\n' "$(calc "$best_repair / $best_sampled")"
+
+# Cached check lists on: one scan to write them, then six timed runs that use them.
+rm -rf "$work/run"
+scan lists >/dev/null
+list_times=()
+for ((run = 1; run <= 6; ++run)); do
+    read -r t_lists in_lists hashed_lists <<<"$(scan lists)"
+    list_times+=("$t_lists")
+    printf 'check lists run %d: %.3f s whole process (%.3f s scan), %s files hashed\n' \
+        "$run" "$t_lists" "$in_lists" "$hashed_lists"
+done
+list_entries=$(python3 - "$work/run/app/vy_game_cache/vy_check_list" <<'PY'
+import glob, json, os, sys
+print(sum(len(json.load(open(path))["resources"])
+          for path in glob.glob(os.path.join(sys.argv[1], "*_vy_hash_check_list_cached.json"))))
+PY
+)
+lists_ratio=$(calc "${list_times[5]} / ${list_times[0]}")
+printf 'check list entries after six runs: %s (files: %s)\n' "$list_entries" "$files"
+printf 'ratio sixth/first run with check lists: %.3f (limit 1.2)\n' "$lists_ratio"
+if less_than 1.2 "$lists_ratio"; then
+    echo "the sixth run with check lists is more than 1.2 times the first" >&2
+    exit 1
+fi

@@ -3,9 +3,11 @@
 //   vybench_scan list <tree> <md5sum-output> <sampleNum> <sampleBlockMaxSize> <list-out>
 //       writes the remote file list of the tree: md5 from md5sum's output, the sampled
 //       hash and the size from the files themselves.
-//   vybench_scan scan <sampled|repair> <tree> <list> <work-folder>
-//       runs one scan of <tree> as its install folder against <list> (cached check
-//       lists off, so every file of the right size is hashed) and prints its figures.
+//   vybench_scan scan <sampled|repair|lists> <tree> <list> <work-folder>
+//       runs one scan of <tree> as its install folder against <list> and prints its
+//       figures. sampled and repair keep the cached check lists off, so every file of
+//       the right size is hashed; lists is a sampled scan with the lists on, which reads
+//       the lists an earlier run left in <work-folder> and writes them back.
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
 #include "Common/VYMd5.h"
@@ -74,7 +76,7 @@ int writeList(const QString &tree, const QString &md5Output, qint64 sampleNum, q
     return 0;
 }
 
-QByteArray configDocument()
+QByteArray configDocument(bool checkLists)
 {
     QJsonObject cdn;
     cdn.insert(QStringLiteral("url"), QStringLiteral("https://cdn.invalid/"));
@@ -90,12 +92,13 @@ QByteArray configDocument()
     defaults.insert(QStringLiteral("sampleHashSwitch"), 1);
     QJsonObject config;
     config.insert(QStringLiteral("default"), defaults);
-    config.insert(QStringLiteral("hashCacheCheckAccSwitch"), 0);
+    config.insert(QStringLiteral("hashCacheCheckAccSwitch"), checkLists ? 1 : 0);
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }
 
-int runScan(bool repair, const QString &tree, const QString &listPath, const QString &work)
+int runScan(const QString &mode, const QString &tree, const QString &listPath, const QString &work)
 {
+    const bool repair = mode == QLatin1String("repair");
     for (const char *folder : {"app", "appdata", "config"})
         QDir(work).mkpath(QLatin1String(folder));
     VYPlatformPaths::setApplicationDirOverride(work + QStringLiteral("/app"));
@@ -103,7 +106,7 @@ int runScan(bool repair, const QString &tree, const QString &listPath, const QSt
     VYPlatformPaths::setConfigHomeOverride(work + QStringLiteral("/config"));
     VYGameFileManager::instance()->setInstallDirectory(tree);
     VYGameFileDataManager *data = VYGameFileDataManager::instance();
-    if (data->setConfigJsonData(QString::fromUtf8(configDocument())) != 0
+    if (data->setConfigJsonData(QString::fromUtf8(configDocument(mode == QLatin1String("lists")))) != 0
         || data->setFilesJsonData(QString::fromUtf8(readAll(listPath))) != 0) {
         std::fprintf(stderr, "bad configuration or file list\n");
         return 1;
@@ -143,10 +146,10 @@ int main(int argc, char **argv)
     if (args.size() == 7 && args.at(1) == QLatin1String("list"))
         return writeList(args.at(2), args.at(3), args.at(4).toLongLong(), args.at(5).toLongLong(), args.at(6));
     if (args.size() == 6 && args.at(1) == QLatin1String("scan"))
-        return runScan(args.at(2) == QLatin1String("repair"), args.at(3), args.at(4), args.at(5));
+        return runScan(args.at(2), args.at(3), args.at(4), args.at(5));
     std::fprintf(stderr,
                  "usage: %s list <tree> <md5sum-output> <sampleNum> <sampleBlockMaxSize> <list-out>\n"
-                 "       %s scan <sampled|repair> <tree> <list> <work-folder>\n",
+                 "       %s scan <sampled|repair|lists> <tree> <list> <work-folder>\n",
                  argv[0], argv[0]);
     return 2;
 }

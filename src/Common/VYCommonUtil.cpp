@@ -2,6 +2,10 @@
 
 #include "Platform/VYPlatformClock.h"
 
+#include <QJsonValue>
+#include <cmath>
+#include <limits>
+
 #include <cstring>
 
 bool VYCommonUtil::isNullOrEmpty(const QString *text)
@@ -76,4 +80,15 @@ bool VYCommonUtil::isUserBusy()
 void VYCommonUtil::setUserBusySource(UserBusySource source)
 {
     g_userBusySource = source;
+}
+
+int VYCommonUtil::wholeIntOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(number);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QJsonValue;
+
 class VYCommonUtil
 {
 public:
@@ -15,6 +17,8 @@ public:
     // Milliseconds since boot, 32 bits; wraps after about 49.7 days.
     static quint32 tickCount();
     static void stripCrLf(QString &text);
+    // A JSON number that is whole and within the int range; any other value gives 0.
+    static int wholeIntOf(const QJsonValue &value);
     // Whether a pop-up must wait (a full-screen program runs). Never on this desktop.
     static bool isUserBusy();
     // Test seam: a source that answers isUserBusy in place of the desktop (null: the

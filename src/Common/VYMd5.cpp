@@ -112,6 +112,59 @@ bool computeSampleLayout(qint64 size, qint64 sampleBlockMaxSize, double sampleNu
     layout->blockDistance = size / layout->blockCount;
     return true;
 }
+
+// Blocks less than a page apart are cheaper to read through than to seek between:
+// the system reads whole pages anyway, and many small blocks would otherwise cost two
+// system calls each. Wider gaps are skipped by seeking, as before.
+constexpr qint64 kCloseGap = 4096;
+constexpr qint64 kSequentialChunkSize = 1024 * 1024;
+
+bool blocksLieClose(const SampleLayout &layout)
+{
+    return layout.blockLength <= kSequentialChunkSize && layout.blockDistance - layout.blockLength <= kCloseGap;
+}
+
+// Reads the file from the first block's start in large sequential chunks and feeds
+// each block's bytes in block order: the same bytes, so the same digest, as seeking
+// to every block. Blocks may overlap (length above distance): a refill keeps the
+// bytes from the current block's start on.
+void feedCloseBlocks(QFile &file, VYMd5 &context, const SampleLayout &layout)
+{
+    // No larger than the sampled span needs: small files are the common case.
+    const qint64 span = (layout.blockCount - 1) * layout.blockDistance + layout.blockLength;
+    const qint64 capacity = qMin(span, kSequentialChunkSize + layout.blockLength);
+    QByteArray buffer(static_cast<int>(capacity), Qt::Uninitialized);
+    qint64 bufferStart = 0; // file offset of buffer[0]
+    qint64 filled = 0;
+    bool atEnd = false;
+    for (int i = 0; i < layout.blockCount; ++i) {
+        const qint64 blockStart = i * layout.blockDistance;
+        const qint64 blockEnd = blockStart + layout.blockLength;
+        if (blockEnd > bufferStart + filled && !atEnd) {
+            const qint64 keepFrom = blockStart - bufferStart;
+            if (keepFrom >= filled) {
+                // A gap past the bytes held: skip it.
+                if (blockStart != bufferStart + filled && !file.seek(blockStart))
+                    atEnd = true;
+                filled = 0;
+            } else {
+                std::memmove(buffer.data(), buffer.data() + keepFrom, static_cast<std::size_t>(filled - keepFrom));
+                filled -= keepFrom;
+            }
+            bufferStart = blockStart;
+            while (!atEnd && bufferStart + filled < blockEnd) {
+                const qint64 got = file.read(buffer.data() + filled, capacity - filled);
+                if (got <= 0)
+                    atEnd = true;
+                else
+                    filled += got;
+            }
+        }
+        const qint64 end = qMin(blockEnd, bufferStart + filled);
+        if (blockStart >= bufferStart && end > blockStart)
+            context.update(buffer.data() + (blockStart - bufferStart), static_cast<std::size_t>(end - blockStart));
+    }
+}
 }
 
 VYMd5::VYMd5()
@@ -303,6 +356,10 @@ QByteArray VYMd5::sampleFileHash(const QString &path, qint64 sampleBlockMaxSize,
     SampleLayout layout;
     if (!computeSampleLayout(size, sampleBlockMaxSize, sampleNum, &layout))
         return digestText(context);
+    if (blocksLieClose(layout)) {
+        feedCloseBlocks(file, context, layout);
+        return digestText(context);
+    }
     for (int i = 0; i < layout.blockCount; ++i) {
         if (file.seek(i * layout.blockDistance))
             feedBytes(file, context, buffer, layout.blockLength);

@@ -10,8 +10,31 @@
 #include <QMutex>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace {
 QBasicMutex g_makePathMutex;
+
+// The absolute form of path with its links resolved; the part not made yet is taken
+// as written below its nearest existing parent.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        rest = existing.mid(slash) + rest;
+        existing.truncate(slash);
+    }
+    return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
+}
+
+bool isSameOrBelow(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
 }
 
 void VYFileUtil::formatSize(qint64 size, QString &out)
@@ -94,6 +117,75 @@ void VYFileUtil::removeDirTree(const QString &folder)
             QFile::remove(entry.filePath());
     }
     dir.rmdir(folder);
+}
+
+bool VYFileUtil::makeRealFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        VY_LOG_I("link in place of folder removed:%s", qUtf8Printable(path));
+        QFile::remove(path);
+    } else if (info.isDir()) {
+        return true;
+    } else if (info.exists()) {
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ensureFolder(path) && !QFileInfo(path).isSymLink();
+}
+
+bool VYFileUtil::makeRealFolderTree(const QString &base, const QString &relativeFolder, int *errorCode)
+{
+    QString parent = base;
+    const QStringList pieces = relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        const QString folder = parent + QLatin1Char('/') + piece;
+        const QFileInfo info(folder);
+        if (!info.isDir() || info.isSymLink()) {
+            addOwnerWrite(parent);
+            errno = 0;
+            if (info.isSymLink() && !QFile::remove(folder)) {
+                *errorCode = errno ? errno : EACCES;
+                return false;
+            }
+            if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir()) {
+                *errorCode = QFileInfo::exists(folder) ? ENOTDIR : (errno ? errno : EACCES);
+                return false;
+            }
+        }
+        parent = folder;
+    }
+    return true;
+}
+
+void VYFileUtil::addOwnerWrite(const QString &folder)
+{
+    const QFileDevice::Permissions permissions = QFile::permissions(folder);
+    if (!(permissions & QFileDevice::WriteOwner))
+        QFile::setPermissions(folder, permissions | QFileDevice::WriteOwner);
+}
+
+bool VYFileUtil::passesThroughLink(const QString &base, const QString &relativePath)
+{
+    QString folder = base;
+    const QStringList pieces = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < pieces.size(); ++i) {
+        folder += QLatin1Char('/') + pieces.at(i);
+        if (QFileInfo(folder).isSymLink())
+            return true;
+    }
+    return false;
+}
+
+bool VYFileUtil::foldersOverlap(const QString &first, const QString &second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return false;
+    const QString a = resolvedPath(first);
+    const QString b = resolvedPath(second);
+    return isSameOrBelow(a, b) || isSameOrBelow(b, a);
 }
 
 bool VYFileUtil::isSafeRelativePath(const QString &relativePath)

@@ -16,6 +16,22 @@ public:
     static bool ensureFolder(const QString &path);
     // Removes the folder with everything in it; failures are ignored.
     static void removeDirTree(const QString &folder);
+    // Makes path a real folder (its parents as they come): a link in its place is
+    // removed (the link, never what it points at) and a folder made; a file in its
+    // place is left alone. True when path is a real folder afterwards.
+    static bool makeRealFolder(const QString &path);
+    // Makes every level of relativeFolder below the existing folder base a real
+    // folder, replacing a link at any level, so that nothing written below it lands
+    // elsewhere; a level that must change gets its user's own write right first.
+    // False, with errorCode set, when a level cannot be made (a file holds its name).
+    static bool makeRealFolderTree(const QString &base, const QString &relativeFolder, int *errorCode);
+    // Adds the user's own write right to folder when it lacks it; no other right changes.
+    static void addOwnerWrite(const QString &folder);
+    // Whether one of the folders of relativePath below base is a link: a path that
+    // would reach outside base.
+    static bool passesThroughLink(const QString &base, const QString &relativePath);
+    // Whether the two folders are one, or one lies inside the other, links resolved.
+    static bool foldersOverlap(const QString &first, const QString &second);
 
     // A path from remote data: relative, "/"-separated, no empty, "." or ".." piece,
     // no "\", ":" or NUL.

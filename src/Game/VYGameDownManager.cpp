@@ -20,6 +20,7 @@
 #include "System/VYSystem.h"
 #include "Thread/VYCDNHelperTHread.h"
 #include "Thread/VYGameFileDownloadThread.h"
+#include "Widget/AlertDlg/VYDiskAlert.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 #include "Widget/VYUIManager.h"
 
@@ -83,7 +84,11 @@ VYGameDownManager::VYGameDownManager()
 
 void VYGameDownManager::startDownload(bool bContinueDownload)
 {
-    ensureDownloadCacheFolder();
+    if (!prepareDownloadFolders()) {
+        VY_LOG_E("start to download GameFiles refused");
+        VYUIManager::instance()->setGameStatus(VYGameIdle);
+        return;
+    }
     restartInfoTimer();
     VYUIManager::instance()->setGameStatus(VYGameDownloading);
     bool wasDownloading = false;
@@ -113,16 +118,23 @@ void VYGameDownManager::startDownload(bool bContinueDownload)
              int(bContinueDownload));
 }
 
-// A move removes the download cache folder, and the folder is created only when it is
-// first named: a later download of the same run (repair, update) needs it again, or no
-// file could be placed in it.
-void VYGameDownManager::ensureDownloadCacheFolder()
+// The install folder and the download cache folder must be apart (a move between
+// them would delete the game), and the cache folder must be a real folder. A move
+// removes it, and it is created only when it is first named: a later download of the
+// same run (repair, update) needs it again, or no file could be placed in it.
+bool VYGameDownManager::prepareDownloadFolders()
 {
     const QString cacheDir = VYSystem::instance()->getGameDirectoryPath();
-    if (cacheDir.isEmpty() || QFileInfo(cacheDir).isDir())
-        return;
-    const bool made = QDir().mkpath(cacheDir);
+    if (cacheDir.isEmpty())
+        return false;
+    const QString installDir = VYGameFileManager::instance()->getInstallDirectory();
+    if (!VYSystem::checkInstallDirAgainstCache(installDir, cacheDir))
+        return false;
+    if (QFileInfo(cacheDir).isDir() && !QFileInfo(cacheDir).isSymLink())
+        return true;
+    const bool made = VYFileUtil::makeRealFolder(cacheDir);
     VY_LOG_I("make game cache dir:%s, result:%d", qUtf8Printable(cacheDir), made ? 1 : 0);
+    return made;
 }
 
 void VYGameDownManager::restartInfoTimer()
@@ -156,6 +168,25 @@ void VYGameDownManager::stopDownload()
     enableDownload(false);
     flushDownloadTime(true);
     resetSpeed();
+}
+
+void VYGameDownManager::onDiskFull()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        // The other threads meet the same full disk: the first report is enough.
+        if (!m_downloading)
+            return;
+    }
+    VY_LOG_E("disk is full, download stopped");
+    stopDownload();
+    // The notice is a window: only where there is a GUI.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !app->inherits("QApplication"))
+        return;
+    VYDiskAlert *alert = VYDiskAlert::instance();
+    alert->show();
+    alert->activateWindow();
 }
 
 void VYGameDownManager::stopDownloadInfoTimer()
@@ -417,44 +448,57 @@ void VYGameDownManager::resetSpeed()
 }
 
 // --- Scan progress ---
-// These run on scan threads; their signals are emitted under the mutex so that the
-// panel gets the values in the order they were counted.
+// These run on scan threads. Their signals are emitted after the mutex is released
+// (a receiver may call back); the values are copied under it.
 
 void VYGameDownManager::addCheckedFileSize(qint64 size, qint64 totalSize)
 {
     if (size <= 0 || totalSize <= 0)
         return;
-    QMutexLocker locker(&m_mutex);
-    m_progressBytes += size;
-    float progress = float(100.0 * double(m_progressBytes) / double(totalSize));
+    qint64 progressBytes = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_progressBytes += size;
+        progressBytes = m_progressBytes;
+    }
+    float progress = float(100.0 * double(progressBytes) / double(totalSize));
     if (progress >= 100)
         progress = kCheckProgressCap;
     emit updateDownloadUISpeed(progress, QStringLiteral("0K"), QStringLiteral("--:--:--"),
-                               sizePairText(m_progressBytes, totalSize));
+                               sizePairText(progressBytes, totalSize));
 }
 
 void VYGameDownManager::addCheckProgress(qint64 totalCount, bool bFinal)
 {
-    QMutexLocker locker(&m_mutex);
-    if (!bFinal)
-        ++m_checkCount;
-    if (totalCount <= 0)
-        return;
-    const float progress = float(100.0 * double(m_checkCount) / double(totalCount));
-    const quint32 now = VYCommonUtil::tickCount();
-    if (now - m_lastCheckEmit >= kCheckEmitIntervalMs) {
-        m_lastCheckEmit = now;
-        emit updateCheckFilesProgressSignal(progress);
+    qint64 checked = 0;
+    bool intervalPassed = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!bFinal)
+            ++m_checkCount;
+        if (totalCount <= 0)
+            return;
+        checked = m_checkCount;
+        const quint32 now = VYCommonUtil::tickCount();
+        if (now - m_lastCheckEmit >= kCheckEmitIntervalMs) {
+            m_lastCheckEmit = now;
+            intervalPassed = true;
+        }
     }
+    const float progress = float(qMin(100.0, 100.0 * double(checked) / double(totalCount)));
+    if (intervalPassed)
+        emit updateCheckFilesProgressSignal(progress);
     if (bFinal)
         emit updateCheckFilesProgressSignal(progress);
 }
 
 void VYGameDownManager::setCheckProgress(qint64 count, float progress)
 {
-    QMutexLocker locker(&m_mutex);
-    m_checkCount = qMax<qint64>(count, 0);
-    emit updateCheckFilesProgressSignal(progress);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_checkCount = qMax<qint64>(count, 0);
+    }
+    emit updateCheckFilesProgressSignal(qMin(progress, 100.0f));
 }
 
 void VYGameDownManager::resetProgress()
@@ -510,6 +554,7 @@ VYGameFileDownloadThread *VYGameDownManager::newDownloadThread(int index)
     connect(thread, &VYGameFileDownloadThread::didDownloadFinished, this,
             [this](const QString &path, qlonglong size) { addDownloadFinishedFileSize(size, path); });
     connect(thread, &VYGameFileDownloadThread::downloadReceiveSize, this, &VYGameDownManager::addProgressDownloadSize);
+    connect(thread, &VYGameFileDownloadThread::diskFull, this, &VYGameDownManager::onDiskFull);
     return thread;
 }
 

@@ -16,8 +16,8 @@ class VYCDNHelperTHread;
 // check timer.
 //
 // Lives in the GUI thread. The scan operations are called from scan threads; they
-// and the counters share one non-recursive mutex, and the scan operations emit their
-// signals while holding it (so a receiver connected directly must not call back).
+// and the counters share one non-recursive mutex, which is never held while a signal
+// is emitted.
 class VYGameDownManager : public QObject
 {
     Q_OBJECT
@@ -58,6 +58,8 @@ public slots:
     void addProgressDownloadSize(qint64 size, qint64 progressValue);
     void addDownloadFinishedFileSize(qint64 size, QString filePath);
     void onCdnChosen(const QString *url);
+    // A download thread met a full disk: the download stops and the low-disk notice shows.
+    void onDiskFull();
 
 signals:
     void updateDownloadUISpeed(float progressValue, QString speed, QString leftTime, QString sizeValue);
@@ -75,7 +77,7 @@ private:
     VYCDNHelperTHread *newCdnTrialThread();
     void startCdnTrialThread(VYCDNHelperTHread *thread);
 
-    void ensureDownloadCacheFolder();
+    bool prepareDownloadFolders();
     void restartInfoTimer();
     void sendStartDownloadEvent(bool bContinueDownload, int checkFrom);
     void storeInstallDirectory();

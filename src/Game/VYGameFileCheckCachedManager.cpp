@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <memory>
+#include <vector>
 
 namespace {
 QJsonObject itemObject(const VYGameFileCheckItem &item)
@@ -24,6 +26,17 @@ QJsonObject itemObject(const VYGameFileCheckItem &item)
     object.insert(QStringLiteral("size"), double(item.size));
     object.insert(QStringLiteral("isNeedDownload"), item.isNeedDownload);
     return object;
+}
+
+VYGameFileCheckItem itemFrom(const QJsonObject &element)
+{
+    VYGameFileCheckItem item;
+    // Lists written by earlier versions may hold a dest as the server spelled it.
+    item.dest = VYFileUtil::collapseSeparators(element.value(QLatin1String("dest")).toString());
+    item.md5 = element.value(QLatin1String("md5")).toString();
+    item.sampleHash = element.value(QLatin1String("sampleHash")).toString();
+    item.size = VYGameFileMode::toInt64(element.value(QLatin1String("size")).toVariant());
+    return item;
 }
 
 bool parseListObject(const QString &path, const QByteArray &content, QJsonObject &object)
@@ -125,7 +138,13 @@ void VYGameFileCheckCachedManager::loadListFile(Kind &kind, int index)
         }
         const bool needDownload = !element.contains(QLatin1String("isNeedDownload"))
                                   || element.value(QLatin1String("isNeedDownload")).toInt() == 1;
-        kind.lastChecked.insert(element.value(QLatin1String("dest")).toString(), needDownload);
+        VYGameFileCheckItem item = itemFrom(element);
+        item.isNeedDownload = needDownload ? 1 : 0;
+        kind.lastChecked.insert(item.dest, needDownload);
+        // A dest also held by an earlier file keeps the later result, as the table does.
+        for (int other = 0; other < index; ++other)
+            kind.stored[other].remove(item.dest);
+        kind.stored[index].insert(item.dest, item);
         ++(needDownload ? needDownloadCount : presentCount);
     }
     VY_LOG_I("%stotalSize:%d,mapSize:%d,needDownloadCount:%d,DoNotNeedDownloadCount:%d", kind.logPrefix,
@@ -229,25 +248,17 @@ void VYGameFileCheckCachedManager::saveRepairGameItemToFile(int index)
 
 void VYGameFileCheckCachedManager::saveItems(Kind &kind, int index)
 {
-    QMutexLocker locker(&m_mutex);
-    const QString path = listFilePath(QLatin1String(kind.fileName), index);
-    QByteArray content;
-    if (!readListFile(path, content)) {
-        VY_LOG_I("fail to open:%s", qUtf8Printable(path));
+    if (index < 0 || index >= kFileCount)
         return;
-    }
-    QJsonObject oldRoot;
-    parseListObject(path, content, oldRoot);
+    QMutexLocker fileLocker(&m_fileMutex[index]);
+    const QString path = listFilePath(QLatin1String(kind.fileName), index);
+    if (path.isEmpty())
+        return;
+    // The workers wait on m_mutex: it is held only while the results are copied.
+    const QList<VYGameFileCheckItem> items = takePendingInto(kind, index);
     QJsonArray resources;
-    const QJsonValue oldResources = oldRoot.value(QLatin1String("resources"));
-    if (oldResources.isArray())
-        resources = oldResources.toArray();
-    else
-        VY_LOG_I("not contains resources");
-
-    for (const VYGameFileCheckItem &item : qAsConst(kind.pendingItems))
+    for (const VYGameFileCheckItem &item : items)
         resources.append(itemObject(item));
-    kind.pendingItems.clear();
     if (&kind == &m_hash)
         VY_LOG_I("totalSize:%d", int(resources.size()));
 
@@ -259,6 +270,20 @@ void VYGameFileCheckCachedManager::saveItems(Kind &kind, int index)
     // Replaced whole: a crash while writing leaves the earlier results in place.
     if (!VYFileUtil::writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact)))
         VY_LOG_I("fail to write :%s", qUtf8Printable(path));
+}
+
+QList<VYGameFileCheckItem> VYGameFileCheckCachedManager::takePendingInto(Kind &kind, int index)
+{
+    QMutexLocker locker(&m_mutex);
+    for (const VYGameFileCheckItem &item : qAsConst(kind.pendingItems)) {
+        for (int other = 0; other < kFileCount; ++other) {
+            if (other != index)
+                kind.stored[other].remove(item.dest);
+        }
+        kind.stored[index].insert(item.dest, item);
+    }
+    kind.pendingItems.clear();
+    return kind.stored[index].values();
 }
 
 void VYGameFileCheckCachedManager::clearPendingItems()
@@ -274,6 +299,10 @@ void VYGameFileCheckCachedManager::clearPendingItems()
 
 void VYGameFileCheckCachedManager::removeLocalCachedCheckFileAndRepairCheckFile()
 {
+    // No save may write a list back after it is removed.
+    std::vector<std::unique_ptr<QMutexLocker>> fileLockers;
+    for (QMutex &fileMutex : m_fileMutex)
+        fileLockers.push_back(std::make_unique<QMutexLocker>(&fileMutex));
     QMutexLocker locker(&m_mutex);
     removeHashCacheFiles();
     removeRepairCacheFiles();
@@ -297,10 +326,12 @@ void VYGameFileCheckCachedManager::removeRepairCacheFiles()
     removeKindFiles(m_repair);
 }
 
-void VYGameFileCheckCachedManager::removeKindFiles(const Kind &kind)
+void VYGameFileCheckCachedManager::removeKindFiles(Kind &kind)
 {
-    for (int index = 0; index < kFileCount; ++index)
+    for (int index = 0; index < kFileCount; ++index) {
         removeCachedFile(listFilePath(QLatin1String(kind.fileName), index));
+        kind.stored[index].clear();
+    }
 }
 
 void VYGameFileCheckCachedManager::removeCachedFile(const QString &path)

@@ -39,7 +39,8 @@ public:
     // kSaveIntervalMs per index. -1 for a null entry, else 0.
     int addGameFileCheckItem(const VYGameFileMode *entry, bool bNeedDownload, int threadIndex);
     int addRepairGameFileCheckItem(const VYGameFileMode *entry, bool bNeedDownload, int threadIndex);
-    // Appends every pending result of the kind to the list file of index.
+    // Writes every pending result of the kind into the list file of index (each dest
+    // kept once, with its latest result).
     void saveGameFileItemToFile(int index);
     void saveRepairGameItemToFile(int index);
 
@@ -62,7 +63,8 @@ private:
     template <typename> friend class VYSingleton;
     VYGameFileCheckCachedManager();
 
-    // The pending results and the start-up table of one kind of list.
+    // The pending results and the start-up table of one kind of list, and what each of
+    // its files holds: one result per dest over all four files, the latest.
     struct Kind
     {
         const char *fileName;
@@ -70,11 +72,14 @@ private:
         QMap<QString, QString> pendingDests;
         QList<VYGameFileCheckItem> pendingItems;
         QMap<QString, bool> lastChecked;
+        QMap<QString, VYGameFileCheckItem> stored[kFileCount];
     };
 
     QString listFilePath(const QString &fileName, int index) const;
     void loadListFile(Kind &kind, int index);
-    void removeKindFiles(const Kind &kind);
+    void removeKindFiles(Kind &kind);
+    // Moves the pending results into the file of index; returns what that file holds.
+    QList<VYGameFileCheckItem> takePendingInto(Kind &kind, int index);
     int addItem(Kind &kind, const VYGameFileMode *entry, bool bNeedDownload, int threadIndex);
     void saveItems(Kind &kind, int index);
     void findIn(const Kind &kind, const QString &dest, bool &bFound, bool &bCachedNeedDownload);
@@ -82,6 +87,10 @@ private:
     static bool readListFile(const QString &path, QByteArray &content);
 
     QMutex m_mutex;
+    // One per list index, held from the copy of a file's results until it is written,
+    // so that writes of one file land in the order of their copies; taken before
+    // m_mutex, never while holding it.
+    QMutex m_fileMutex[kFileCount];
     QString m_checkListDirPath;
     Kind m_hash{kHashFileName, "", {}, {}, {}};
     Kind m_repair{kRepairFileName, "repair--->", {}, {}, {}};

@@ -5,6 +5,7 @@
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
 #include "Game/VYGameDownManager.h"
+#include "Game/VYGameFileListFilter.h"
 #include "Game/VYGameFileManager.h"
 #include "Game/VYGameListDiffManager.h"
 #include "Platform/VYPlatformFile.h"
@@ -86,16 +87,18 @@ int VYGameFileDataManager::setConfigJsonData(const QString &data)
         VYEventReport::reportSelfErrorMessage("config error, data is null", -1);
         return -1;
     }
-    clearConfigJsonData();
+    // The document is read into a draft: readers keep the configuration in use until
+    // the draft is accepted whole, and a refused document leaves it as it was.
     RemoteConfig draft;
     {
         QMutexLocker locker(&m_mutex);
         draft = m_config;
     }
-    // What was read before a stopping fault stays, as the parse left it.
-    const int result = parseConfigDocument(data, draft);
+    clearDocumentValues(draft);
+    if (parseConfigDocument(data, draft) != 0)
+        return -1;
     publishConfig(draft);
-    return result;
+    return 0;
 }
 
 int VYGameFileDataManager::parseConfigDocument(const QString &data, RemoteConfig &draft)
@@ -259,9 +262,15 @@ QString VYGameFileDataManager::readIgnoreDirList(const QJsonObject &defaults, Re
     QStringList paths;
     const QJsonArray values = defaults.value(QLatin1String("resourcesExcludePath")).toArray();
     for (const QJsonValue &value : values) {
-        const QString path = value.toString();
-        if (!path.isNull())
-            paths.append(path);
+        if (!value.isString())
+            continue;
+        // Compared with the dests' plain form; an empty prefix would exclude every file.
+        const QString path = VYGameFileListFilter::plainPrefix(value.toString());
+        if (path.isEmpty()) {
+            reportServerError(QStringLiteral("config error, resourcesExcludePath is empty:%1").arg(value.toString()));
+            continue;
+        }
+        paths.append(path);
     }
     draft.ignoreDirList.append(paths);
     return joinedWithCommas(paths);
@@ -276,14 +285,20 @@ void VYGameFileDataManager::publishConfig(const RemoteConfig &draft)
 void VYGameFileDataManager::clearConfigJsonData()
 {
     QMutexLocker locker(&m_mutex);
-    m_config.resourcesBasePath.clear();
-    m_config.version.clear();
-    m_config.changelog.clear();
-    m_config.resources.clear();
-    m_config.ignoreNeedUpdateFiles.clear();
-    m_config.ignoreDirList.clear();
-    m_config.cdnList.clear();
+    clearDocumentValues(m_config);
     VY_LOG_I("cdnList size:%d", int(m_config.cdnList.size()));
+}
+
+// The values each document gives anew; the switches and the gray address carry over.
+void VYGameFileDataManager::clearDocumentValues(RemoteConfig &config)
+{
+    config.resourcesBasePath.clear();
+    config.version.clear();
+    config.changelog.clear();
+    config.resources.clear();
+    config.ignoreNeedUpdateFiles.clear();
+    config.ignoreDirList.clear();
+    config.cdnList.clear();
 }
 
 QString VYGameFileDataManager::getRemoteVersion()
@@ -382,21 +397,20 @@ int VYGameFileDataManager::setFilesJsonData(const QString &data)
         return -1;
     }
     QVariantList entries = root.value(QLatin1String("resource")).toArray().toVariantList();
-    const int refused = dropUnsafeEntries(entries);
+    const VYGameFileListFilter::Result accepted = VYGameFileListFilter::filter(entries);
     // A list without a usable entry is refused whole and changes nothing.
     if (entries.isEmpty())
         return -1;
     QString listText = data;
-    if (refused > 0) {
-        // The kept text, which the version record stores, holds only accepted entries.
+    if (accepted.refused > 0 || accepted.rewritten) {
+        // The kept text, which the version record stores, holds only accepted entries
+        // in the form every other step uses.
         root.insert(QStringLiteral("resource"), QJsonArray::fromVariantList(entries));
         listText = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
     }
 
     const QJsonValue sampleInfo = root.value(QLatin1String("sampleHashInfo"));
-    qint64 total = 0;
-    for (const QVariant &entry : qAsConst(entries))
-        total += VYGameFileMode::toInt64(entry.toMap().value(QStringLiteral("size")));
+    const qint64 total = accepted.totalSize;
     {
         QMutexLocker locker(&m_mutex);
         m_fileList.requestFilesData = listText;
@@ -420,25 +434,6 @@ int VYGameFileDataManager::setFilesJsonData(const QString &data)
     emit remoteGameFilesTotalSizeSiganl();
     VY_LOG_I("remote gameList totalSize:%lld", static_cast<long long>(total));
     return 0;
-}
-
-int VYGameFileDataManager::dropUnsafeEntries(QVariantList &entries)
-{
-    int refused = 0;
-    for (auto it = entries.begin(); it != entries.end();) {
-        const QVariantMap entry = it->toMap();
-        // An entry without "dest" names no path; it is refused later, when it is queued.
-        if (!entry.contains(QStringLiteral("dest"))
-            || VYFileUtil::isSafeRemotePath(entry.value(QStringLiteral("dest")).toString())) {
-            ++it;
-            continue;
-        }
-        const QString dest = entry.value(QStringLiteral("dest")).toString();
-        reportServerError(QStringLiteral("file data error, dest is unsafe:%1").arg(dest));
-        it = entries.erase(it);
-        ++refused;
-    }
-    return refused;
 }
 
 qint64 VYGameFileDataManager::getSampleNum()
@@ -636,20 +631,26 @@ bool VYGameFileDataManager::checkMode(const VYGameFileMode *entry)
     if (entry->size != 0)
         return false;
     // An empty file needs no download: it is made in place.
+    const QString installDir = VYGameFileManager::instance()->getInstallDirectory();
     QString path;
-    if (!VYFileUtil::joinRemote(VYGameFileManager::instance()->getInstallDirectory(), entry->dest, &path)) {
+    if (!VYFileUtil::joinRemote(installDir, entry->dest, &path)) {
         VY_LOG_I("no install path for empty file:%s", qUtf8Printable(entry->dest));
         return false;
     }
-    createEmptyFile(path);
+    createEmptyFile(installDir, path);
     return false;
 }
 
-void VYGameFileDataManager::createEmptyFile(const QString &path)
+void VYGameFileDataManager::createEmptyFile(const QString &installDir, const QString &path)
 {
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
-    const bool folderReady = QDir(folder).exists() || QDir().mkpath(folder);
+    // A link in the way of a folder is replaced, never followed out of the install folder.
+    int error = 0;
+    const bool folderReady =
+        VYFileUtil::makeRealFolderTree(installDir, folder.mid(QDir::cleanPath(installDir).size() + 1), &error);
     VY_LOG_I("bmkPath:%d,fold:%s", folderReady ? 1 : 0, qUtf8Printable(folder));
+    if (!folderReady)
+        return;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         if (QFile::remove(path))
             VY_LOG_I("success to remove file:%s", qUtf8Printable(path));
@@ -733,9 +734,12 @@ void VYGameFileDataManager::getLocalGameListCacheData()
         return;
     }
     loadHistorySampleInfo(root);
-    QMutexLocker locker(&m_mutex);
-    fillHistory(list);
-    locker.unlock();
+    // Built without the mutex: reading an entry may report missing fields.
+    HistoryMap history = historyFrom(list);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_versionRecord.localCachedModelList.swap(history);
+    }
     VY_LOG_I("bIgnoreDiffDownload:%d", VYAppInfo::instance()->isIgnoreDiffDownload() ? 1 : 0);
 }
 
@@ -759,14 +763,17 @@ void VYGameFileDataManager::loadHistorySampleInfo(const QJsonObject &root)
     m_versionRecord.historySampleBlockMaxSize = sampleBlockMaxSize;
 }
 
-void VYGameFileDataManager::fillHistory(const QJsonArray &list)
+VYGameFileDataManager::HistoryMap VYGameFileDataManager::historyFrom(const QJsonArray &list)
 {
-    auto &history = m_versionRecord.localCachedModelList;
-    history.clear();
-    VY_LOG_I("before check localCachedModelList size:%d,dataSize:%d", int(history.size()), int(list.size()));
+    HistoryMap history;
+    VY_LOG_I("before check localCachedModelList size:%d,dataSize:%d", 0, int(list.size()));
     for (const QJsonValue &value : list) {
         auto entry = std::make_unique<VYGameFileMode>();
         entry->fromMap(value.toObject().toVariantMap());
+        // Keyed and compared in the form the remote list's entries take.
+        entry->dest = VYFileUtil::collapseSeparators(entry->dest);
+        entry->md5 = entry->md5.toLower();
+        entry->sampleHash = entry->sampleHash.toLower();
         if (entry->dest.isEmpty()) {
             VY_LOG_I("exception--->model data destPath is null or empty!!!");
             continue;
@@ -779,6 +786,7 @@ void VYGameFileDataManager::fillHistory(const QJsonArray &list)
         history.emplace(dest, std::move(entry));
     }
     VY_LOG_I("after check localCachedModelList size:%d", int(history.size()));
+    return history;
 }
 
 bool VYGameFileDataManager::isInExcludePath(const QString &dest)
@@ -997,6 +1005,7 @@ void VYGameFileDataManager::writeCurrentFilesConfig()
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
     // Replaced whole: a failed write leaves the previous record in place.
     const bool written = VYFileUtil::writeFileAtomically(path, bytes);
+    locker.unlock();
     VY_LOG_I("finished to write version info size:%d", written ? int(bytes.size()) : -1);
     if (!written)
         VYEventReport::reportSelfErrorMessage("fail to cache version info", -1);
@@ -1059,6 +1068,29 @@ void VYGameFileDataManager::noteFileHashed(const QString &path)
         s_hashObserver(path);
 }
 
+// --- Download cache copies verified in this run ---
+
+void VYGameFileDataManager::markCacheFileVerified(const QString &dest, const QString &md5)
+{
+    const QString key = VYFileUtil::collapseSeparators(dest);
+    QMutexLocker locker(&m_mutex);
+    m_verifiedCacheFiles.insert(key, md5.toLower());
+}
+
+bool VYGameFileDataManager::isCacheFileVerified(const QString &dest, const QString &md5)
+{
+    const QString key = VYFileUtil::collapseSeparators(dest);
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_verifiedCacheFiles.constFind(key);
+    return it != m_verifiedCacheFiles.constEnd() && !md5.isEmpty() && it.value() == md5.toLower();
+}
+
+void VYGameFileDataManager::clearVerifiedCacheFiles()
+{
+    QMutexLocker locker(&m_mutex);
+    m_verifiedCacheFiles.clear();
+}
+
 // --- Scan ---
 
 int VYGameFileDataManager::checkGameFileModes(bool bForceFullHashCheck, int checkFrom)
@@ -1066,6 +1098,7 @@ int VYGameFileDataManager::checkGameFileModes(bool bForceFullHashCheck, int chec
     const QVariantList files = getRemoteResources();
     if (files.isEmpty())
         return -1;
+    clearVerifiedCacheFiles();
     VY_LOG_I("start check local files: %d, gameCheckFrom:%d", int(files.size()), checkFrom);
     // The download manager keeps its timers in the GUI thread: it must not be made
     // first by the scan's threads.

@@ -3,6 +3,7 @@
 #include "Model/VYCDNData.h"
 #include "Model/VYGameFileMode.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -36,7 +37,7 @@ public:
 
     // --- Remote game configuration ---
     // Replaces the configuration by the document in data: 0, or -1 on a fault that
-    // stops the parse (the configuration then holds what was read before the fault).
+    // stops the parse (the configuration in use then stays as it was).
     int setConfigJsonData(const QString &data);
     void clearConfigJsonData();
     QString getRemoteVersion();
@@ -57,7 +58,9 @@ public:
     QString getDownloadBaseUrl();
 
     // --- Remote file list ---
-    // Keeps the file list in data: 0, or -1 when it is not a usable list.
+    // Keeps the file list in data: 0, or -1 when it is not a usable list. Entries the
+    // engine could not queue or place are refused and reported (VYGameFileListFilter);
+    // the kept entries hold their dests in plain relative form and lower-case md5s.
     int setFilesJsonData(const QString &data);
     qint64 getSampleNum();
     qint64 getSampleBlockMaxSize();
@@ -115,6 +118,13 @@ public:
     QStringList getUnusingFiles();
     // Rewrites the record from the remote list and the merged history (after a move).
     void writeCurrentFilesConfig();
+
+    // --- Download cache copies verified in this run ---
+    // The scan or a download found the download cache's copy of dest whole and valid
+    // for md5; the move installs only such copies. A scan starts the record anew.
+    void markCacheFileVerified(const QString &dest, const QString &md5);
+    bool isCacheFileVerified(const QString &dest, const QString &md5);
+    void clearVerifiedCacheFiles();
 
     // --- Scan ---
     // Starts a scan of the remote list on its own thread: 0, or -1 without a list.
@@ -181,11 +191,13 @@ private:
         qint64 localValidSize = 0;
     };
 
+    using HistoryMap = std::map<QString, std::unique_ptr<VYGameFileMode>>;
+
     // The local version record "version.txt" and the installed history it holds.
     struct VersionRecord
     {
         QString path;
-        std::map<QString, std::unique_ptr<VYGameFileMode>> localCachedModelList;
+        HistoryMap localCachedModelList;
         qint64 historySampleNum = 0;
         qint64 historySampleBlockMaxSize = 0;
         QStringList unusingFiles;
@@ -200,18 +212,16 @@ private:
     QString readExclusionModel(const QJsonObject &defaults, RemoteConfig &draft);
     QString readIgnoreDirList(const QJsonObject &defaults, RemoteConfig &draft);
     void publishConfig(const RemoteConfig &draft);
-
-    // Drops entries whose "dest" could leave the install folder; returns how many.
-    static int dropUnsafeEntries(QVariantList &entries);
+    static void clearDocumentValues(RemoteConfig &config);
 
     // Steps of the version record; the ones marked "locked" expect the mutex held.
     bool readVersionRecord(const QString &path, QJsonObject &root, QString &parseError);
     void loadHistorySampleInfo(const QJsonObject &root);
-    void fillHistory(const QJsonArray &list); // locked
+    static HistoryMap historyFrom(const QJsonArray &list);
     void collectUnusingFiles(const QJsonArray &resource); // locked
     void mergeHistory(const QJsonArray &resource); // locked
     QJsonArray historyArray() const; // locked
-    static void createEmptyFile(const QString &path);
+    static void createEmptyFile(const QString &installDir, const QString &path);
 
     static inline LanguageSource s_languageSource = nullptr;
     static inline HashObserver s_hashObserver = nullptr;
@@ -222,4 +232,6 @@ private:
     RemoteFileList m_fileList;
     FileQueues m_queues;
     VersionRecord m_versionRecord;
+    // Plain relative dest -> md5 of the cache copies verified in this run.
+    QHash<QString, QString> m_verifiedCacheFiles;
 };

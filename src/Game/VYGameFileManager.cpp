@@ -86,6 +86,30 @@ void VYGameFileManager::setInstallDirectory(const QString &folder)
     writeInstallRecord(folder);
 }
 
+bool VYGameFileManager::replaceInstallDirectory(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    QString stored;
+    if (!getLocalGameVersion().isEmpty()
+        || VYFilePreference::instance()->read(QLatin1String(kInstallDirKey), stored) == 0) {
+        VY_LOG_W("game installed, install dir kept");
+        return false;
+    }
+    QDir dir(folder);
+    if (!dir.exists() && !dir.mkdir(folder)) {
+        reportSelfError(QStringLiteral("error install dir, %1 not exist").arg(folder));
+        return false;
+    }
+    {
+        QMutexLocker locker(&m_mutex);
+        m_installDirectory = folder;
+    }
+    writeInstallRecord(folder);
+    VY_LOG_I("install dir replaced:%s", qUtf8Printable(folder));
+    return true;
+}
+
 void VYGameFileManager::writeInstallRecord(const QString &folder)
 {
     const QString cachePath = VYAppInfo::instance()->getCachePathWithGameIdAppId();

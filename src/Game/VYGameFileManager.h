@@ -19,6 +19,10 @@ public:
     // Records the install folder once per run, creates it and writes it to the
     // install-folder record in the cache path.
     void setInstallDirectory(const QString &folder);
+    // Replaces the folder of record while no game is installed there (no installed
+    // version, no stored "installDirPath"): creates the new folder and rewrites the
+    // install-folder record. False, with nothing changed, otherwise.
+    bool replaceInstallDirectory(const QString &folder);
     QString getLocalGameVersion();
 
     // Stores a scan's sizes and emits checkGameFilesResult, then checkGameFinished.

@@ -1,5 +1,6 @@
 #include "Model/VYCDNData.h"
 
+#include "Common/VYCommonUtil.h"
 #include "Report/VYEventReport.h"
 
 #include <QJsonObject>
@@ -8,16 +9,6 @@
 #include <limits>
 
 namespace {
-// Only a whole number within the int range is taken; any other number gives 0.
-int wholeIntOf(const QJsonValue &value)
-{
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
-        return 0;
-    return static_cast<int>(number);
-}
-
 void readInt(const QJsonObject &object, const char *key, const char *missingMessage, int *field)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -26,7 +17,7 @@ void readInt(const QJsonObject &object, const char *key, const char *missingMess
         return;
     }
     if (value.isDouble())
-        *field = wholeIntOf(value);
+        *field = VYCommonUtil::wholeIntOf(value);
 }
 }
 

@@ -7,6 +7,8 @@
 #include "Report/VYEventReport.h"
 
 #include <QFile>
+#include <QStringList>
+#include <QUrl>
 
 qint64 VYGameFileMode::toInt64(const QVariant &value)
 {
@@ -46,7 +48,16 @@ QString VYGameFileMode::getCdnUrl() const
     }
     if (dest.isEmpty())
         return QString();
-    return base + dest;
+    return cdnAddress(base, dest);
+}
+
+QString VYGameFileMode::cdnAddress(const QString &base, const QString &dest)
+{
+    QStringList pieces;
+    for (const QString &piece : VYFileUtil::collapseSeparators(dest).split(QLatin1Char('/')))
+        pieces << QString::fromLatin1(QUrl::toPercentEncoding(piece));
+    const QString separator = base.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+    return base + separator + pieces.join(QLatin1Char('/'));
 }
 
 bool VYGameFileMode::checkCacheFile()
@@ -59,6 +70,7 @@ bool VYGameFileMode::checkCacheFile()
     const qint64 cachedSize = VYGameFileHelper::getGameFileCacheSize(dest);
     if (VYGameFileHelper::checkFileMd5(path, md5)) {
         doneSize = size;
+        VYGameFileDataManager::instance()->markCacheFileVerified(dest, md5);
         return true;
     }
     if (size == cachedSize) {

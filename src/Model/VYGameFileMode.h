@@ -14,8 +14,8 @@ public:
     // reported and leaves that field as it was.
     void fromMap(const QVariantMap &entry);
 
-    // The download address: the chosen CDN's base address followed by dest. Empty
-    // while no CDN is chosen (reported) or without dest.
+    // The download address: cdnAddress of the chosen CDN's base address and dest.
+    // Empty while no CDN is chosen (reported) or without dest.
     QString getCdnUrl() const;
     // True when the copy in the download cache is complete and its MD5 is right
     // (doneSize is then size). A missing copy sets doneSize to 0.
@@ -23,6 +23,11 @@ public:
     // Deletes the copy in the download cache and sets doneSize to 0. False when
     // there was no copy or it is still there.
     bool deleteCacheFile();
+
+    // The address of dest below a CDN's base address: dest's path pieces are
+    // percent-encoded ("#", "?" and "%" are part of a file name, not of the address)
+    // and joined to base with one "/".
+    static QString cdnAddress(const QString &base, const QString &dest);
 
     // A list number as a 64-bit integer; 0 for a value outside that range.
     static qint64 toInt64(const QVariant &value);

@@ -4,6 +4,7 @@
 #include "Common/VYLog.h"
 #include "File/VYFileUtil.h"
 #include "Network/VYHttpResultCode.h"
+#include "Platform/VYPlatformFile.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -103,6 +104,9 @@ int VYClientDownload::sendRequest()
         QMutexLocker locker(&m_fileLock);
         m_aborted = false;
     }
+    m_receivedBytes = 0;
+    m_fault = Fault::None;
+    m_faultText.clear();
     QNetworkRequest request(QUrl::fromUserInput(m_urlText));
     request.setRawHeader("Range", rangeHeaderValue());
     m_reply = m_manager->get(request);
@@ -120,6 +124,11 @@ int VYClientDownload::sendRequest()
 void VYClientDownload::setWatchdogInterval(int intervalMs)
 {
     m_watchdogIntervalMs = intervalMs;
+}
+
+void VYClientDownload::setExpectedBytes(qint64 bytes)
+{
+    m_expectedBytes = bytes;
 }
 
 void VYClientDownload::restartWatchdog()
@@ -173,10 +182,17 @@ void VYClientDownload::clientReadyRead()
     m_lastDataTick = VYCommonUtil::tickCount();
     if (!m_reply)
         return;
-    // The body of an error answer (a 404 page) is neither written nor counted.
+    // The body of an error answer (a 404 page) is neither written nor counted, and
+    // nothing is after a fault of the transfer.
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+    if (m_fault != Fault::None || (status.isValid() && !vyIsHttpSuccess(status.toInt()))) {
         m_reply->readAll();
+        return;
+    }
+    if (status.toInt() == 200 && m_startOffset > 0) {
+        m_reply->readAll();
+        failTransfer(Fault::RangeIgnored,
+                     QStringLiteral("%1,whole file sent for the bytes from %2").arg(m_urlText).arg(m_startOffset));
         return;
     }
 
@@ -185,6 +201,8 @@ void VYClientDownload::clientReadyRead()
     qint64 received = 0;
     qint64 written = 0;
     bool hasFile = false;
+    bool tooMuchData = false;
+    int diskFullError = 0;
     {
         QMutexLocker locker(&m_fileLock);
         // After an abort from another thread nothing more is written or reported.
@@ -195,20 +213,56 @@ void VYClientDownload::clientReadyRead()
             const qint64 n = m_reply->read(m_readPiece.data(), m_readPiece.size());
             if (n <= 0)
                 break;
+            if (m_expectedBytes > 0 && m_receivedBytes + n > m_expectedBytes) {
+                tooMuchData = true;
+                break;
+            }
+            m_receivedBytes += n;
             received += n;
-            if (hasFile && m_file->isOpen()) {
-                const qint64 done = m_file->write(m_readPiece.constData(), n);
-                if (done > 0)
-                    written += done;
+            if (!hasFile || !m_file->isOpen())
+                continue;
+            int errorCode = 0;
+            if (VYPlatformFile::writeAll(m_file->handle(), m_readPiece.constData(), n, &errorCode)) {
+                written += n;
+            } else if (VYPlatformFile::isDiskFullError(errorCode)) {
+                diskFullError = errorCode;
+                break;
             }
         }
     }
-    if (!hasFile || received == 0)
+    if (hasFile && written > 0 && written == received)
+        emit vyProgress(written);
+    if (diskFullError != 0) {
+        failTransfer(Fault::DiskFull, QStringLiteral("disk full, errno %1:%2").arg(diskFullError).arg(m_file->fileName()));
         return;
-    if (written == received)
-        emit vyProgress(received);
-    else
+    }
+    if (tooMuchData) {
+        failTransfer(Fault::TooMuchData,
+                     QStringLiteral("%1,more than the %2 bytes expected").arg(m_urlText).arg(m_expectedBytes));
+        return;
+    }
+    if (hasFile && written != received)
         emit vyError(VYHttpNoStatus, QStringLiteral("write data error"));
+}
+
+// The end follows from the reply's finish, in the next turn of the event loop: a
+// receiver may delete the client from its handler, which it must not do while the
+// reply is still emitting.
+void VYClientDownload::failTransfer(Fault fault, const QString &text)
+{
+    m_fault = fault;
+    m_faultText = text;
+    {
+        QMutexLocker locker(&m_fileLock);
+        stopWatchdogLocked();
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_reply && m_reply->isRunning())
+                m_reply->abort();
+        },
+        Qt::QueuedConnection);
 }
 
 void VYClientDownload::onWatchdog()
@@ -268,20 +322,71 @@ void VYClientDownload::clientFinished()
         emit vyError(VYHttpNoStatus, QStringLiteral("reply empty"));
         return;
     }
+    if (m_fault != Fault::None) {
+        reportFault();
+        return;
+    }
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const quint32 sinceLastData = msSinceLastData();
     const bool overTime = sinceLastData >= quint32(s_stallTimeoutMs);
-    if (vyIsHttpSuccess(status)) {
-        emit vyFinished(status, overTime ? VYHttpOverTime : 0);
+    if (!vyIsHttpSuccess(status)) {
+        reportFailedAnswer(status, overTime);
         return;
     }
-    {
-        QMutexLocker locker(&m_fileLock);
-        VYFileUtil::deleteFile(m_file->fileName());
+    // A stall closed by the watchdog keeps its own mark; any other answer cut short is
+    // a failure, and its bytes stay for the next resume.
+    if (overTime) {
+        emit vyFinished(status, VYHttpOverTime);
+        return;
     }
+    if (m_reply->error() != QNetworkReply::NoError) {
+        emit vyError(VYHttpNoStatus, QStringLiteral("%1,%2").arg(m_urlText, m_reply->errorString()));
+        return;
+    }
+    if (m_expectedBytes > 0 && m_receivedBytes < m_expectedBytes) {
+        emit vyError(VYHttpNoStatus, QStringLiteral("%1,answer ended after %2 of %3 bytes")
+                                         .arg(m_urlText)
+                                         .arg(m_receivedBytes)
+                                         .arg(m_expectedBytes));
+        return;
+    }
+    emit vyFinished(status, 0);
+}
+
+void VYClientDownload::reportFault()
+{
+    switch (m_fault) {
+    case Fault::TooMuchData:
+        removeTargetFile();
+        emit vyError(VYHttpTooMuchData, m_faultText);
+        break;
+    case Fault::RangeIgnored:
+        removeTargetFile();
+        emit vyError(VYHttpRangeIgnored, m_faultText);
+        break;
+    case Fault::DiskFull:
+        emit vyError(VYHttpDiskFull, m_faultText);
+        break;
+    case Fault::None:
+        break;
+    }
+}
+
+// A passing failure keeps the part for a resume; any other answer says it is wrong.
+void VYClientDownload::reportFailedAnswer(int status, bool overTime)
+{
+    if (!vyIsPassingFailure(status))
+        removeTargetFile();
     if (overTime)
         emit vyError(VYHttpOverTime, m_urlText);
     else
         emit vyError(status == 0 ? VYHttpNoStatus : status,
                      QStringLiteral("%1,%2").arg(m_urlText, m_reply->errorString()));
+}
+
+void VYClientDownload::removeTargetFile()
+{
+    QMutexLocker locker(&m_fileLock);
+    if (m_file)
+        VYFileUtil::deleteFile(m_file->fileName());
 }

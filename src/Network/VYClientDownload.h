@@ -15,8 +15,11 @@ class QNetworkReply;
 // HTTP(S) GET. The target is opened for appending, so asking for the range that
 // starts at the file's current size resumes it. Each chunk is written at once and
 // reported by vyProgress; a repeating watchdog closes a transfer that gets no first
-// data or stalls. The end comes as one vyFinished or one vyError (none after abort);
-// an answer outside 200..299, or none, removes the target file.
+// data or stalls. The end comes as one vyFinished or one vyError (none after abort).
+// A failed answer removes the target file unless it is a passing failure (no answer,
+// 408, 429, 5xx: the part stays for a resume); so do more bytes than expected and a
+// whole file sent for a later part. A 2xx answer cut short ends as an error and keeps
+// its bytes; a full disk stops the transfer at once (VYHttpDiskFull).
 //
 // Connect the signals before download(). The client's slots and signals run on the
 // thread it belongs to; receivers may call abort() or delete the client from their
@@ -40,6 +43,9 @@ public:
     void abort();
     // The watchdog period for the next request (5000 ms unless set).
     void setWatchdogInterval(int intervalMs);
+    // The bytes the next transfer may bring (the file's size less the start offset);
+    // past them it stops and fails with VYHttpTooMuchData. 0 or less: no limit.
+    void setExpectedBytes(qint64 bytes);
 
 signals:
     void vyProgress(qlonglong size);
@@ -51,7 +57,14 @@ private slots:
     void clientReadyRead();
 
 private:
+    // A fault of the transfer itself, found while it runs; it ends the transfer.
+    enum class Fault { None, TooMuchData, RangeIgnored, DiskFull };
+
     int sendRequest();
+    void failTransfer(Fault fault, const QString &text);
+    void reportFault();
+    void reportFailedAnswer(int status, bool overTime);
+    void removeTargetFile();
     bool openTargetFile(const QString &targetPath);
     QByteArray rangeHeaderValue() const;
     void restartWatchdog();
@@ -75,4 +88,8 @@ private:
     int m_watchdogIntervalMs = 5000;
     quint32 m_lastDataTick = 0;
     QByteArray m_readPiece;  // reused for every chunk read from the reply
+    qint64 m_expectedBytes = 0;
+    qint64 m_receivedBytes = 0;
+    Fault m_fault = Fault::None;
+    QString m_faultText;
 };

@@ -118,14 +118,22 @@ void VYClientRequest::clear()
         m_firstByteTimer->stop();
     m_responseText.clear();
     m_dataArrived = false;
+    m_tooLarge = false;
     setAborted(false);
 }
 
 void VYClientRequest::clinetReadyRead()
 {
-    // The body is read whole at the end; here only its arrival counts.
-    if (m_reply)
-        m_dataArrived = true;
+    // The body is read whole at the end; here only its arrival and its size count.
+    if (!m_reply)
+        return;
+    m_dataArrived = true;
+    if (m_tooLarge || m_reply->bytesAvailable() <= kMaxDocumentBytes)
+        return;
+    m_tooLarge = true;
+    // Not from within the reply's own signal: its finish reaches the receiver, who may
+    // delete this client.
+    QMetaObject::invokeMethod(this, &VYClientRequest::abortReply, Qt::QueuedConnection);
 }
 
 void VYClientRequest::onFirstByteTimeout()
@@ -147,6 +155,10 @@ void VYClientRequest::clientFinished()
     }
     if (!m_reply) {
         emit vyFinished(VYHttpNoStatus, QStringLiteral("reply is null"));
+        return;
+    }
+    if (m_tooLarge) {
+        emit vyFinished(VYHttpNoStatus, QStringLiteral("document larger than %1 bytes").arg(kMaxDocumentBytes));
         return;
     }
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -14,10 +14,14 @@ class QNetworkReply;
 // first-byte time-out. The end is reported once by vyFinished with a VYHttpResultCode
 // value: 0 and the body on a 2xx answer, else the HTTP status (or -1) and an error
 // text. No retry, no redirect, no proxy or cookie set-up. One client, one request.
+// A body larger than kMaxDocumentBytes ends the request with -1.
 class VYClientRequest : public QObject
 {
     Q_OBJECT
 public:
+    // A document larger than this is refused (-1) as soon as it passes the size.
+    static constexpr qint64 kMaxDocumentBytes = 16 * 1024 * 1024;
+
     explicit VYClientRequest(const QString &url, QObject *parent = nullptr);
     ~VYClientRequest() override;
 
@@ -51,6 +55,7 @@ private:
     QString m_responseText;
     QTimer *m_firstByteTimer;
     bool m_dataArrived = false;
+    bool m_tooLarge = false;
     bool m_aborted = false;
     // Guards m_aborted only: abort() may be called from another thread.
     QMutex m_abortMutex;

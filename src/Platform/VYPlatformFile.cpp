@@ -12,6 +12,22 @@
 
 namespace {
 std::atomic<VYPlatformFile::FreeSpaceSource> g_freeSpaceSource{nullptr};
+std::atomic<VYPlatformFile::WriteFunction> g_writeFunction{nullptr};
+
+// errno stays set when it fails.
+bool writeFully(int fd, const char *data, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const ssize_t put = ::write(fd, data + done, size_t(size - done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
 
 bool copyAll(int from, int to)
 {
@@ -25,15 +41,8 @@ bool copyAll(int from, int to)
                 continue;
             return false;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += put;
-        }
+        if (!writeFully(to, buffer, got))
+            return false;
     }
 }
 
@@ -70,7 +79,9 @@ bool VYPlatformFile::copyFileOverwrite(const QString &source, const QString &tar
     if (in < 0) {
         error = errno;
     } else {
-        const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // A fresh file of our own: never written through a link left under that name.
+        ::unlink(temporary.constData());
+        const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (out < 0) {
             error = errno;
         } else {
@@ -106,4 +117,35 @@ qint64 VYPlatformFile::bytesAvailable(const QString &path)
 void VYPlatformFile::setFreeSpaceSource(FreeSpaceSource source)
 {
     g_freeSpaceSource.store(source, std::memory_order_release);
+}
+
+bool VYPlatformFile::writeAll(int fd, const char *data, qint64 size, int *errorCode)
+{
+    if (WriteFunction function = g_writeFunction.load(std::memory_order_acquire))
+        return function(fd, data, size, errorCode);
+    errno = 0;
+    if (writeFully(fd, data, size))
+        return true;
+    if (errorCode)
+        *errorCode = errno ? errno : EIO;
+    return false;
+}
+
+void VYPlatformFile::setWriteFunction(WriteFunction function)
+{
+    g_writeFunction.store(function, std::memory_order_release);
+}
+
+bool VYPlatformFile::isDiskFullError(int errorCode)
+{
+    return errorCode == ENOSPC || errorCode == EDQUOT;
+}
+
+bool VYPlatformFile::isSameFile(const QString &first, const QString &second)
+{
+    struct stat a;
+    struct stat b;
+    if (::stat(QFile::encodeName(first).constData(), &a) != 0 || ::stat(QFile::encodeName(second).constData(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

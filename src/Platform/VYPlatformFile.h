@@ -15,4 +15,14 @@ public:
     static qint64 bytesAvailable(const QString &path);
     using FreeSpaceSource = qint64 (*)(const QString &path);
     static void setFreeSpaceSource(FreeSpaceSource source);
+
+    // Writes all size bytes to the open descriptor fd: true, or false with errorCode set
+    // to errno. Tests may replace the writer (a full disk).
+    static bool writeAll(int fd, const char *data, qint64 size, int *errorCode);
+    using WriteFunction = bool (*)(int fd, const char *data, qint64 size, int *errorCode);
+    static void setWriteFunction(WriteFunction function);
+    // A write refused because the volume, or the user's quota on it, is full.
+    static bool isDiskFullError(int errorCode);
+    // Both paths name the same file (also through links or hard links).
+    static bool isSameFile(const QString &first, const QString &second);
 };

@@ -104,3 +104,16 @@ QString VYPlatformPaths::userRuntimePath()
     // A name someone else made first (or a link) is never used.
     return isPrivateFolder(own) ? own : QString();
 }
+
+QString VYPlatformPaths::defaultInstallFolder(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    const QString applicationDir = applicationDirPath();
+    if (!applicationDir.isEmpty() && ::access(QFile::encodeName(applicationDir).constData(), W_OK | X_OK) == 0)
+        return applicationDir + QLatin1Char('/') + name;
+    const QString roaming = roamingAppDataPath();
+    if (roaming.isEmpty())
+        return QString();
+    return roaming + QLatin1Char('/') + name;
+}

@@ -19,6 +19,10 @@ public:
     // $XDG_RUNTIME_DIR when it is ours and closed to others, else a 0700 folder of our
     // own below the temporary folder. Empty when neither can be had.
     static QString userRuntimePath();
+    // Where a new game installs by default: <application folder>/<name> when this user
+    // may write to the application folder, else <roaming application-data folder>/<name>
+    // (a launcher installed for all users has a read-only folder). Empty without either.
+    static QString defaultInstallFolder(const QString &name);
 
     static void setApplicationDirOverride(const QString &path);
     static void setRoamingAppDataOverride(const QString &path);

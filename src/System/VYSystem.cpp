@@ -5,6 +5,7 @@
 #include "File/VYFileUtil.h"
 #include "Game/VYGameFileManager.h"
 #include "Platform/VYPlatformPaths.h"
+#include "Report/VYEventReport.h"
 #include "System/VYAppInfo.h"
 
 #include <QDir>
@@ -147,39 +148,62 @@ QString VYSystem::getGameDirectoryPath()
     VY_LOG_I("GameDir :%s", qUtf8Printable(installDir));
 
     const int slash = installDir.lastIndexOf(QLatin1Char('/'));
-    QString path;
-    if (slash < 0) {
-        path = applicationDir + QLatin1Char('/') + name;
-        if (!VYFileUtil::ensureFolder(path))
-            return QString();
-    } else {
-        path = installDir.left(slash) + QLatin1Char('/') + name;
-        ensureFolderTree(path);
-    }
+    const QString path = slash < 0 ? applicationDir + QLatin1Char('/') + name
+                                   : installDir.left(slash) + QLatin1Char('/') + name;
+    const QString prepared = prepareGameCacheFolder(installDir, path);
+    if (prepared.isEmpty())
+        return QString();
     if (auto hook = s_beforeStoreGameDirectoryForTest.load())
         hook();
     // A folder chosen meanwhile (setGameCachedDirectoryPath) wins over this default.
-    path = storeIfEmpty(m_gameCachedPath, path);
-    VY_LOG_I("GameCachedDir :%s", qUtf8Printable(path));
-    return path;
+    const QString kept = storeIfEmpty(m_gameCachedPath, prepared);
+    VY_LOG_I("GameCachedDir :%s", qUtf8Printable(kept));
+    return kept;
 }
 
-void VYSystem::setGameCachedDirectoryPath(const QString &installDir)
+bool VYSystem::setGameCachedDirectoryPath(const QString &installDir)
 {
     if (installDir.isEmpty()) {
         VY_LOG_I("Game CachedPath cannot empty!!!");
-        return;
+        return false;
     }
     const int slash = installDir.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) {
         VY_LOG_E("GameInstallDir:%s, changeGameCached Failed", qUtf8Printable(installDir));
-        return;
+        return false;
     }
     const QString path = installDir.left(slash) + QLatin1Char('/')
                          + gameCacheFolderName(VYAppInfo::instance()->getAppId());
-    ensureFolderTree(path);
-    store(m_gameCachedPath, path);
-    VY_LOG_I("succeed in set GameCachePath:%s", qUtf8Printable(path));
+    const QString prepared = prepareGameCacheFolder(installDir, path);
+    // A refused folder leaves no cache folder behind: nothing may run on it.
+    store(m_gameCachedPath, prepared);
+    if (prepared.isEmpty())
+        return false;
+    VY_LOG_I("succeed in set GameCachePath:%s", qUtf8Printable(prepared));
+    return true;
+}
+
+QString VYSystem::prepareGameCacheFolder(const QString &installDir, const QString &path)
+{
+    // Compared before anything is made or removed: a link named like the cache folder
+    // may be the install folder itself.
+    if (!checkInstallDirAgainstCache(installDir, path))
+        return QString();
+    // The callers report the missing folder.
+    if (!VYFileUtil::makeRealFolder(path)) {
+        VY_LOG_E("game cache dir cannot be made:%s", qUtf8Printable(path));
+        return QString();
+    }
+    return path;
+}
+
+bool VYSystem::checkInstallDirAgainstCache(const QString &installDir, const QString &cacheDir)
+{
+    if (!VYFileUtil::foldersOverlap(installDir, cacheDir))
+        return true;
+    VY_LOG_E("install dir:%s overlaps game cache dir:%s", qUtf8Printable(installDir), qUtf8Printable(cacheDir));
+    VYEventReport::reportSelfErrorMessage("install dir overlaps game cache dir", -1);
+    return false;
 }
 
 QString VYSystem::getAnimateBgResPath()

@@ -21,8 +21,16 @@ public:
     QString getImageDirectoryPath();
     // The image folder for the given ids; used while the identity is being built.
     QString getImageDirectoryPathFor(const QString &gameId, int appId);
+    // The download cache folder beside the install folder, made a real folder (a link
+    // in its place is replaced); empty when it cannot be, or when the install folder
+    // is, holds or lies inside it.
     QString getGameDirectoryPath();
-    void setGameCachedDirectoryPath(const QString &installDir);
+    // The install folder chosen: its download cache folder becomes the one above.
+    // False, with nothing stored, when it is refused.
+    bool setGameCachedDirectoryPath(const QString &installDir);
+    // False, logged and reported, when the install folder is, holds or lies inside the
+    // download cache folder: a move between them would delete the game.
+    static bool checkInstallDirAgainstCache(const QString &installDir, const QString &cacheDir);
     QString getAnimateBgResPath();
     QString getExternalProcessPath();
 
@@ -33,6 +41,8 @@ private:
     template <typename> friend class VYSingleton;
     VYSystem() = default;
 
+    // The cache folder for installDir, prepared and checked; empty when refused.
+    QString prepareGameCacheFolder(const QString &installDir, const QString &path);
     QString stored(const QString &field);
     void store(QString &field, const QString &value);
     QString storeIfEmpty(QString &field, const QString &value);

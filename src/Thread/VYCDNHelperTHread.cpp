@@ -195,7 +195,7 @@ int VYCDNHelperTHread::startTask(const QString &cdnUrl, std::unique_ptr<VYGameFi
     }
     m_localFilePath = localPath;
     entry->doneSize = fileSizeOrZero(m_localFilePath);
-    const QString fileUrl = QStringLiteral("%1%2").arg(cdnUrl, entry->dest);
+    const QString fileUrl = VYGameFileMode::cdnAddress(cdnUrl, entry->dest);
 
     {
         QMutexLocker locker(&m_mutex);
@@ -205,6 +205,8 @@ int VYCDNHelperTHread::startTask(const QString &cdnUrl, std::unique_ptr<VYGameFi
         m_client = std::make_unique<VYClientDownload>(fileUrl);
     }
     m_client->setWatchdogInterval(kWatchdogIntervalMs);
+    if (end <= 1)
+        m_client->setExpectedBytes(entry->size - entry->doneSize);
     m_fileMode = std::move(entry);
     m_taskStarted = true;
     m_taskEnded = false;

@@ -3,6 +3,7 @@
 #include "Common/VYLog.h"
 #include "Game/VYGameDownManager.h"
 #include "Game/VYGameFileCheckCachedManager.h"
+#include "Game/VYGameFileListFilter.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
 #include "Game/VYGameListDiffManager.h"
@@ -86,19 +87,14 @@ void VYGameFileCheckThread::run()
     data->clearModes();
     data->clearRemoteFileDests();
     data->clearScanModels();
-    totalFileSize = 0;
-    for (const QVariant &file : qAsConst(gameFileList)) {
-        const QVariantMap entry = file.toMap();
-        if (entry.contains(QStringLiteral("size")))
-            totalFileSize += VYGameFileMode::toInt64(entry.value(QStringLiteral("size")));
-    }
-    startProgress();
+    totalFileSize = VYGameFileListFilter::totalSize(gameFileList);
+    const bool bHashCacheCheckAccSwitch = data->isHashCacheCheckAccSwitchOn();
+    startProgress(bHashCacheCheckAccSwitch);
 
     VYGameListDiffManager::instance()->clearIgnoreDiffList();
     data->getLocalGameListCacheData();
     prepareScanQueue();
 
-    const bool bHashCacheCheckAccSwitch = data->isHashCacheCheckAccSwitchOn();
     bool bSampleHashSwitch = data->isSampleHashSwitchOn();
     const qint64 sampleNum = data->getSampleNum();
     const qint64 sampleBlockMaxSize = data->getSampleBlockMaxSize();
@@ -127,11 +123,9 @@ void VYGameFileCheckThread::run()
     releaseScan();
 }
 
-void VYGameFileCheckThread::startProgress()
+void VYGameFileCheckThread::startProgress(bool bHashCacheCheckAccSwitch)
 {
-    VYGameFileCheckCachedManager *cached = VYGameFileCheckCachedManager::instance();
-    const qint64 cachedCount =
-        checkFrom == VYCheckRepair ? cached->repairCachedFileCount() : cached->cachedGoodFileCount();
+    const qint64 cachedCount = bHashCacheCheckAccSwitch ? countCachedResults() : 0;
     const int fileCount = int(gameFileList.size());
     const float progress = fileCount > 0 ? 100.0f * float(cachedCount) / float(fileCount) : 0.0f;
     VYGameDownManager *downManager = VYGameDownManager::instance();
@@ -145,6 +139,26 @@ void VYGameFileCheckThread::startProgress()
              checkFrom, static_cast<long long>(totalFileSize),
              static_cast<long long>(VYGameFileDataManager::instance()->getLocalValidSize()), fileCount,
              static_cast<long long>(cachedCount), double(progress));
+}
+
+// The files of this list whose cached results the workers will not count again
+// (VYGameFileSampleHashCheckThread::countsForProgress): each file counts once.
+qint64 VYGameFileCheckThread::countCachedResults() const
+{
+    VYGameFileCheckCachedManager *cached = VYGameFileCheckCachedManager::instance();
+    qint64 count = 0;
+    for (const QVariant &file : qAsConst(gameFileList)) {
+        const QString dest = file.toMap().value(QStringLiteral("dest")).toString();
+        bool bFound = false;
+        bool bCachedNeedDownload = true;
+        if (checkFrom == VYCheckRepair)
+            cached->findRepairCheckedFile(dest, bFound, bCachedNeedDownload);
+        else
+            cached->findCheckedFile(dest, bFound, bCachedNeedDownload);
+        if (VYGameFileSampleHashCheckThread::countedAtStart(checkFrom, bFound, bCachedNeedDownload))
+            ++count;
+    }
+    return count;
 }
 
 void VYGameFileCheckThread::prepareScanQueue()

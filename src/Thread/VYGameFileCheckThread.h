@@ -28,7 +28,8 @@ private:
     static bool claimScan();
     static void releaseScan();
     void prepareScanQueue();
-    void startProgress();
+    void startProgress(bool bHashCacheCheckAccSwitch);
+    qint64 countCachedResults() const;
     void runWorkers(bool bHashCacheCheckAccSwitch, bool bSampleHashSwitch);
     void finishScan(bool bHashCacheCheckAccSwitch);
     void savePendingCheckResults();

@@ -15,10 +15,38 @@
 #include "Widget/AlertDlg/VYDiskAlert.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
 
 namespace {
 constexpr int kPartialContent = 206;
+// A back-off is waited for in steps this long, so that a switch-off ends it soon.
+constexpr int kBackoffStepMs = 50;
+
+// Failed attempts per file, shared by every download thread: a file handed back may
+// be taken by any of them.
+QBasicMutex g_failuresMutex;
+QHash<QString, int> g_failedAttempts;
+}
+
+int VYGameFileDownloadThread::noteFailedAttempt(const QString &dest)
+{
+    int failures = 0;
+    {
+        QMutexLocker locker(&g_failuresMutex);
+        failures = ++g_failedAttempts[dest];
+    }
+    qint64 delay = s_retryBackoffBaseMs;
+    for (int i = 1; i < failures && delay < s_retryBackoffMaxMs; ++i)
+        delay *= 2;
+    return int(qMin<qint64>(delay, s_retryBackoffMaxMs));
+}
+
+void VYGameFileDownloadThread::clearFailedAttempts(const QString &dest)
+{
+    QMutexLocker locker(&g_failuresMutex);
+    g_failedAttempts.remove(dest);
 }
 
 VYGameFileDownloadThread::VYGameFileDownloadThread(int index, QObject *parent)
@@ -48,14 +76,53 @@ VYGameFileDownloadThread::~VYGameFileDownloadThread()
 
 void VYGameFileDownloadThread::enableDownload(bool enable)
 {
-    m_enableDownload.store(enable);
-    if (enable && !isRunning())
+    bool startRun = false;
+    {
+        QMutexLocker locker(&m_runMutex);
+        m_enableDownload.store(enable);
+        if (enable) {
+            // A loop that is ending goes round again; one that has ended is started anew.
+            m_rerunRequested = true;
+            startRun = !m_loopActive;
+            m_loopActive = true;
+        }
+    }
+    if (startRun) {
+        // A run that has decided to end only releases its client now.
+        wait();
         start(QThread::InheritPriority);
+    }
     VY_LOG_I("%s, enable:%d,isRunning:%d", qUtf8Printable(objectName()), enable ? 1 : 0, isRunning() ? 1 : 0);
 }
 
 void VYGameFileDownloadThread::run()
 {
+    do {
+        runQueueLoop();
+        if (s_endOfRunPauseMs > 0)
+            msleep(s_endOfRunPauseMs);
+    } while (continueRun());
+    // The client belongs to this thread: it goes before the thread ends.
+    m_client.reset();
+}
+
+bool VYGameFileDownloadThread::continueRun()
+{
+    QMutexLocker locker(&m_runMutex);
+    if (m_enableDownload.load() && m_rerunRequested) {
+        m_rerunRequested = false;
+        return true;
+    }
+    m_loopActive = false;
+    return false;
+}
+
+void VYGameFileDownloadThread::runQueueLoop()
+{
+    {
+        QMutexLocker locker(&m_runMutex);
+        m_rerunRequested = false;
+    }
     if (!m_enableDownload.load()) {
         VY_LOG_I("%s,m_enableDownload:%d", qUtf8Printable(objectName()), 0);
         return;
@@ -72,8 +139,6 @@ void VYGameFileDownloadThread::run()
             break;
     }
     VY_LOG_W("%s: end download", qUtf8Printable(objectName()));
-    // The client belongs to this thread: it goes before the thread ends.
-    m_client.reset();
 }
 
 bool VYGameFileDownloadThread::downloadNextEntry(const QString &cacheDir)
@@ -117,7 +182,7 @@ bool VYGameFileDownloadThread::prepareEntry(std::unique_ptr<VYGameFileMode> &ent
     }
     if (entry->checkCacheFile()) {
         VY_LOG_I("%s:file did download, %s", qUtf8Printable(objectName()), qUtf8Printable(m_simplePath));
-        emit didDownloadFinished(m_simplePath, entry->size);
+        reportFinished(m_simplePath, entry->size);
         entry.reset();
         return false;
     }
@@ -157,6 +222,7 @@ void VYGameFileDownloadThread::transferEntry(std::unique_ptr<VYGameFileMode> ent
         return;
     }
     m_currentEntry = std::move(entry);
+    m_transferFailed = false;
     // Each transfer is waited for by a loop of its own: an end that came before the
     // wait, or a stop of an earlier transfer, can never cut this one short.
     QEventLoop loop;
@@ -172,6 +238,33 @@ void VYGameFileDownloadThread::transferEntry(std::unique_ptr<VYGameFileMode> ent
     if (!m_transferEnded)
         loop.exec();
     m_transferLoop = nullptr;
+    if (m_transferFailed)
+        handBackFailedEntry();
+}
+
+void VYGameFileDownloadThread::handBackFailedEntry()
+{
+    if (!m_currentEntry)
+        return;
+    const int backoffMs = noteFailedAttempt(m_currentEntry->dest);
+    VY_LOG_I("%s:%s failed, next attempt in %d ms", qUtf8Printable(objectName()), qUtf8Printable(m_currentEntry->dest),
+             backoffMs);
+    waitWhileEnabled(backoffMs);
+    handBackCurrentEntry();
+}
+
+void VYGameFileDownloadThread::waitWhileEnabled(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_enableDownload.load() && clock.elapsed() < ms)
+        msleep(quint32(qBound<qint64>(1, ms - clock.elapsed(), kBackoffStepMs)));
+}
+
+void VYGameFileDownloadThread::reportFinished(const QString &dest, qint64 size)
+{
+    clearFailedAttempts(dest);
+    emit didDownloadFinished(dest, size);
 }
 
 int VYGameFileDownloadThread::startDownload(const QString &url, qint64 offset)
@@ -184,6 +277,8 @@ int VYGameFileDownloadThread::startDownload(const QString &url, qint64 offset)
     connect(m_client.get(), &VYClientDownload::vyError, this, &VYGameFileDownloadThread::onTransferError);
     connect(m_client.get(), &VYClientDownload::vyFinished, this, &VYGameFileDownloadThread::onTransferFinished);
     connect(m_client.get(), &VYClientDownload::vyProgress, this, &VYGameFileDownloadThread::onTransferProgress);
+    if (m_currentEntry)
+        m_client->setExpectedBytes(m_currentEntry->size - offset);
     isDowning = true;
     m_transferEnded = false;
     if (m_client->download(offset, m_localFilePath, 0) == 0)
@@ -212,6 +307,16 @@ void VYGameFileDownloadThread::onTransferError(int nCode, const QString &errorMe
 {
     if (m_transferEnded)
         return;
+    if (nCode == VYHttpDiskFull) {
+        // Retrying cannot help: this thread stops, and the manager stops the rest.
+        VYEventReport::reportSelfErrorMessage(
+            QStringLiteral("%1,download stopped, %2").arg(objectName(), errorMessage).toUtf8().constData(), -1);
+        m_enableDownload.store(false);
+        handBackCurrentEntry();
+        stopDownload();
+        emit diskFull();
+        return;
+    }
     if (nCode == VYHttpOverTime) {
         sendCdnTimeoutEvent(VYHttpOverTime, errorMessage);
         VY_LOG_E("%s,download overtime:%s", qUtf8Printable(objectName()), qUtf8Printable(errorMessage));
@@ -220,7 +325,7 @@ void VYGameFileDownloadThread::onTransferError(int nCode, const QString &errorMe
                                     .arg(objectName(), errorMessage, QString::number(nCode));
         VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
     }
-    handBackCurrentEntry();
+    m_transferFailed = true;
     stopDownload();
 }
 
@@ -235,14 +340,14 @@ void VYGameFileDownloadThread::onTransferFinished(int code, int vyCode)
         if (vyCode == VYHttpOverTime)
             sendCdnTimeoutEvent(code, dest);
         if (m_currentEntry->checkCacheFile()) {
-            emit didDownloadFinished(dest, m_currentEntry->size);
+            reportFinished(dest, m_currentEntry->size);
             m_currentEntry.reset();
         } else {
             // A whole answer that is wrong is useless; a wrong part may still be resumed.
             if (code != kPartialContent)
                 m_currentEntry->deleteCacheFile();
             m_currentEntry->doneSize = 0;
-            handBackCurrentEntry();
+            m_transferFailed = true;
         }
     }
     stopDownload();

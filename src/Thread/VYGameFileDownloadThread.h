@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QString>
 #include <QThread>
 
@@ -19,8 +20,13 @@ class VYGameFileMode;
 //
 // The object moves itself into its own thread: its transfer client and the client's
 // handlers run there. Created once (not started) by the download manager and kept
-// for the whole process; enableDownload(true) starts or restarts it, and
-// enableDownload(false) makes it stop at the next chunk it receives.
+// for the whole process; enableDownload(true) starts or restarts it (also while a run
+// is just ending), and enableDownload(false) makes it stop at the next chunk it
+// receives.
+//
+// A file whose transfer failed waits before it goes back to the queue: 1 s after its
+// first failure, doubling up to 30 s, and from 1 s again once it has succeeded. A full
+// disk ends the thread's run at once and is reported by diskFull().
 class VYGameFileDownloadThread : public QThread
 {
     Q_OBJECT
@@ -31,6 +37,15 @@ public:
     static inline int s_startFailedWaitMs = 5000;    // a transfer could not be started
     static inline int s_badCacheWaitMs = 1000;       // a full-size but wrong cached file was removed
     static inline int s_beforeStartWaitMs = 5;
+    // The back-off of a failed file: the base doubles with each failure up to the cap.
+    static inline int s_retryBackoffBaseMs = 1000;
+    static inline int s_retryBackoffMaxMs = 30000;
+    // Test seam: a pause between the end of the queue loop and the end of the run.
+    static inline int s_endOfRunPauseMs = 0;
+
+    // The back-off before the next attempt of a file that has just failed once more.
+    static int noteFailedAttempt(const QString &dest);
+    static void clearFailedAttempts(const QString &dest);
 
     explicit VYGameFileDownloadThread(int index, QObject *parent = nullptr);
     ~VYGameFileDownloadThread() override;
@@ -44,11 +59,16 @@ public:
 signals:
     void downloadReceiveSize(qlonglong size, qlonglong progressValue);
     void didDownloadFinished(QString filePath, qlonglong size);
+    // The disk is full: this thread has stopped, and the whole download should.
+    void diskFull();
 
 protected:
     void run() override;
 
 private:
+    void runQueueLoop();
+    // Whether the run goes round again: enabled anew while its loop was ending.
+    bool continueRun();
     // One pass of the queue loop: false when the loop must end.
     bool downloadNextEntry(const QString &cacheDir);
     // Steps of a pass on the entry in hand; each false when the entry is done with.
@@ -66,6 +86,10 @@ private:
     void resetCounters();
     // Hands the current entry back to the queue, which owns it from then on.
     void handBackCurrentEntry();
+    // Hands back a file that failed, after its back-off (cut short when switched off).
+    void handBackFailedEntry();
+    void waitWhileEnabled(int ms);
+    void reportFinished(const QString &dest, qint64 size);
     static void requestDiskCheck();
     void sendCdnTimeoutEvent(int code, const QString &message);
 
@@ -80,4 +104,12 @@ private:
     // The wait of the transfer in hand: its own event loop, and whether it has ended.
     QEventLoop *m_transferLoop = nullptr;
     bool m_transferEnded = true;
+    // The transfer in hand failed: its entry waits for its back-off.
+    bool m_transferFailed = false;
+
+    // Whether a run's queue loop is active, and whether it was enabled again since it
+    // began; enableDownload and the end of a run decide under this mutex.
+    QMutex m_runMutex;
+    bool m_loopActive = false;
+    bool m_rerunRequested = false;
 };

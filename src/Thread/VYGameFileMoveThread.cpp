@@ -10,32 +10,24 @@
 #include "Report/VYTrackData.h"
 #include "Report/VYTrackEventId.h"
 #include "Report/VYTrackReportThread.h"
+#include "System/VYSystem.h"
 #include "Widget/VYUIManager.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 
 namespace {
-// errno of the call just made, or -1 when it left none.
-int lastErrorOr(int fallback)
-{
-    return errno != 0 ? errno : fallback;
-}
-
 bool existsOrIsLink(const QFileInfo &info)
 {
     return info.exists() || info.isSymLink();
 }
 
-// A folder of the file's name in the way does not make the file moved.
-bool isPlacedFile(const QString &path)
+QString joinRelative(const QString &folder, const QString &name)
 {
-    const QFileInfo info(path);
-    return existsOrIsLink(info) && !(info.isDir() && !info.isSymLink());
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
 }
 }
 
@@ -57,24 +49,40 @@ void VYGameFileMoveThread::run()
 {
     if (m_originDir.isEmpty()) {
         VYEventReport::reportSelfErrorMessage("move game files error, originDir is null", -1);
-        emit onResult(-1, QString());
+        emit onResult(MoveFolderMissing, QString());
         return;
     }
     if (m_destDir.isEmpty()) {
         VYEventReport::reportSelfErrorMessage("move game files error, destDir is null", -1);
-        emit onResult(-1, QString());
+        emit onResult(MoveFolderMissing, QString());
+        return;
+    }
+    // Source and target would be one file: moving would delete it.
+    if (!VYSystem::checkInstallDirAgainstCache(m_destDir, m_originDir)) {
+        VY_LOG_E("move game files refused");
+        emit onResult(MoveRefused, QString());
         return;
     }
     VYUIManager::instance()->setGameStatus(VYGameMoving);
-    moveFile(m_originDir, m_destDir);
-    removeUnusingFiles();
-    removeCacheFolder();
+    loadListedFiles();
+    if (QFileInfo(m_originDir).isSymLink()) {
+        // Only the link goes; what it points at is none of the launcher's.
+        VY_LOG_W("game cache dir is a link, not followed:%s", qUtf8Printable(m_originDir));
+        QFile::remove(m_originDir);
+    } else {
+        moveFolder(QString());
+    }
+    if (m_allMoved)
+        removeUnusingFiles();
+    else
+        VY_LOG_I("move incomplete, installed leftovers and version record kept");
+    finishCacheFolder();
 
     VYGameFileCheckCachedManager *checkLists = VYGameFileCheckCachedManager::instance();
     checkLists->clearPendingItems();
     checkLists->removeLocalCachedCheckFileAndRepairCheckFile();
 
-    emit onResult(0, QString());
+    emit onResult(m_allMoved ? MoveDone : MoveIncomplete, QString());
     VYGameFileDataManager *data = VYGameFileDataManager::instance();
     data->emitShowRepairBtnSignal(true);
     if (!m_allMoved)
@@ -82,104 +90,113 @@ void VYGameFileMoveThread::run()
     data->emitShowRepairMoveFileResultTipsDlgSignal(m_allMoved);
 }
 
-void VYGameFileMoveThread::moveFile(const QString &origin, const QString &dest)
+void VYGameFileMoveThread::loadListedFiles()
 {
-    if (!QFileInfo(origin).isDir())
+    const QVariantList resources = VYGameFileDataManager::instance()->getRemoteResources();
+    for (const QVariant &item : resources) {
+        const QVariantMap entry = item.toMap();
+        const QString dest = VYFileUtil::collapseSeparators(entry.value(QStringLiteral("dest")).toString());
+        if (VYFileUtil::isSafeRelativePath(dest) && !m_listedFiles.contains(dest))
+            m_listedFiles.insert(dest, entry.value(QStringLiteral("md5")).toString());
+    }
+}
+
+void VYGameFileMoveThread::moveFolder(const QString &relativeFolder)
+{
+    const QString folder = relativeFolder.isEmpty() ? m_originDir : m_originDir + QLatin1Char('/') + relativeFolder;
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink())
         return;
     FolderFailures failures;
-    bool folderReady = true;
-    {
-        QMutexLocker locker(&m_mutex);
-        int errorCode = 0;
-        if (!QFileInfo(dest).isDir() && !makeFolder(QFileInfo(dest).absoluteFilePath(), &errorCode)) {
-            // Nothing below can be moved: every file of the subtree counts as failed.
-            VY_LOG_I("fail to create dir:%s", qUtf8Printable(dest));
-            failSubtree(origin, errorCode, failures);
-            folderReady = false;
-        }
-    }
-    if (folderReady) {
-        // Dot-files belong to the game as much as any other file.
-        const QFileInfoList entries =
-            QDir(origin).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                       QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &entry : entries) {
-            if (entry.isDir() && !entry.isSymLink()) {
-                moveFile(origin + QLatin1Char('/') + entry.fileName(), dest + QLatin1Char('/') + entry.fileName());
-                continue;
-            }
-            QMutexLocker locker(&m_mutex);
-            int errorCode = 0;
-            if (!moveOneFile(entry, dest, &errorCode))
-                noteFailure(errorCode, failures);
-        }
+    // Dot-files belong to the game as much as any other file.
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        const QString relativePath = joinRelative(relativeFolder, entry.fileName());
+        if (entry.isDir() && !entry.isSymLink())
+            moveFolder(relativePath);
+        else
+            moveCacheEntry(entry, relativePath, failures);
     }
     reportFolderFailures(failures);
+    // A folder the move has emptied goes; one that still holds something stays.
+    if (!relativeFolder.isEmpty())
+        QDir().rmdir(folder);
 }
 
-bool VYGameFileMoveThread::moveOneFile(const QFileInfo &source, const QString &destFolder, int *errorCode)
+void VYGameFileMoveThread::moveCacheEntry(const QFileInfo &entry, const QString &relativePath,
+                                          FolderFailures &failures)
 {
-    const QString sourcePath = source.filePath();
-    if (!existsOrIsLink(QFileInfo(sourcePath)))
-        return true;
-    qint64 size = 0;
-    {
-        QFile file(sourcePath);
-        errno = 0;
-        if (!file.open(QIODevice::ReadOnly)) {
-            *errorCode = lastErrorOr(-1);
-            VY_LOG_I("fail to read file:%s", qUtf8Printable(sourcePath));
-            return false;
-        }
-        size = file.size();
+    const auto listed = m_listedFiles.constFind(relativePath);
+    if (listed == m_listedFiles.constEnd()) {
+        m_unlistedEntries.append(relativePath);
+        return;
     }
-    // An empty file is not moved: the file list's empty files are made in place.
-    if (size == 0)
-        return true;
-
-    const QString target = destFolder + QLatin1Char('/') + source.fileName();
-    if (isPlacedFile(target))
-        VYFileUtil::deleteFile(target);
-    // Only the user's own write right is added: the folder must take the file.
-    const QFileDevice::Permissions permissions = QFile::permissions(destFolder);
-    if (!(permissions & QFileDevice::WriteOwner))
-        QFile::setPermissions(destFolder, permissions | QFileDevice::WriteOwner);
-    if (placeFile(sourcePath, target, errorCode))
-        return true;
-    VY_LOG_I("fail to move file:%s", qUtf8Printable(sourcePath));
-    return false;
-}
-
-bool VYGameFileMoveThread::placeFile(const QString &source, const QString &target, int *errorCode)
-{
-    QFile::rename(source, target);
-    if (isPlacedFile(target))
-        return true;
-    if (QFile::copy(source, target))
-        return true;
-    return VYPlatformFile::copyFileOverwrite(source, target, errorCode);
-}
-
-bool VYGameFileMoveThread::makeFolder(const QString &folder, int *errorCode)
-{
-    errno = 0;
-    if (QDir().mkpath(folder))
-        return true;
-    *errorCode = lastErrorOr(-1);
-    return false;
-}
-
-void VYGameFileMoveThread::failSubtree(const QString &origin, int errorCode, FolderFailures &failures)
-{
-    QDirIterator it(origin, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        // Empty files would not have been moved anyway.
-        if (it.fileInfo().size() == 0)
-            continue;
-        VY_LOG_I("fail to move file:%s", qUtf8Printable(it.filePath()));
+    // Only a copy that the scan or a download checked in this run may replace what
+    // is installed; any other (a stale part of an interrupted download) goes.
+    const bool regularFile = entry.isFile() && !entry.isSymLink();
+    if (!regularFile || !VYGameFileDataManager::instance()->isCacheFileVerified(relativePath, listed.value())) {
+        VY_LOG_I("unverified cache file removed:%s", qUtf8Printable(entry.filePath()));
+        VYFileUtil::deleteFile(entry.filePath());
+        return;
+    }
+    QMutexLocker locker(&m_mutex);
+    int errorCode = 0;
+    if (!placeFile(entry.filePath(), relativePath, &errorCode)) {
+        VY_LOG_I("fail to move file:%s", qUtf8Printable(entry.filePath()));
         noteFailure(errorCode, failures);
     }
+}
+
+bool VYGameFileMoveThread::placeFile(const QString &source, const QString &relativePath, int *errorCode)
+{
+    const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    const QString relativeFolder = slash < 0 ? QString() : relativePath.left(slash);
+    if (!QFileInfo(m_destDir).isDir() && !QDir().mkpath(m_destDir)) {
+        *errorCode = errno ? errno : EACCES;
+        return false;
+    }
+    if (!VYFileUtil::makeRealFolderTree(m_destDir, relativeFolder, errorCode)) {
+        VY_LOG_I("fail to create dir:%s", qUtf8Printable(joinRelative(m_destDir, relativeFolder)));
+        return false;
+    }
+    const QString destFolder = relativeFolder.isEmpty() ? m_destDir : m_destDir + QLatin1Char('/') + relativeFolder;
+    const QString target = m_destDir + QLatin1Char('/') + relativePath;
+    // Already in place (one file under two names): neither name is touched.
+    if (VYPlatformFile::isSameFile(source, target))
+        return true;
+    // Only the user's own write right is added, before anything is replaced: the
+    // folder must give up the old file and take the new one.
+    VYFileUtil::addOwnerWrite(destFolder);
+    return clearTarget(target, errorCode) && renameOrCopy(source, target, errorCode);
+}
+
+// Makes room for the file: an old file or a link goes (a link itself, never what it
+// points at); a folder in the way, or a file that stays, is a failure.
+bool VYGameFileMoveThread::clearTarget(const QString &target, int *errorCode)
+{
+    const QFileInfo info(target);
+    if (!existsOrIsLink(info))
+        return true;
+    if (info.isDir() && !info.isSymLink()) {
+        *errorCode = EISDIR;
+        return false;
+    }
+    if (VYPlatformFile::deleteFile(target, errorCode) && !existsOrIsLink(QFileInfo(target)))
+        return true;
+    VY_LOG_I("code:%d,fail to delete file:%s", *errorCode, qUtf8Printable(target));
+    return false;
+}
+
+bool VYGameFileMoveThread::renameOrCopy(const QString &source, const QString &target, int *errorCode)
+{
+    if (QFile::rename(source, target))
+        return true;
+    if (QFile::copy(source, target) || VYPlatformFile::copyFileOverwrite(source, target, errorCode)) {
+        QFile::remove(source);
+        return true;
+    }
+    return false;
 }
 
 void VYGameFileMoveThread::noteFailure(int errorCode, FolderFailures &failures)
@@ -218,6 +235,11 @@ void VYGameFileMoveThread::removeUnusingFiles()
             VY_LOG_W("unsafe unusing file:%s", qUtf8Printable(relativePath));
             continue;
         }
+        // Behind a link the file is not in the install folder at all.
+        if (VYFileUtil::passesThroughLink(m_destDir, VYFileUtil::collapseSeparators(relativePath))) {
+            VY_LOG_W("unusing file behind a link, kept:%s", qUtf8Printable(path));
+            continue;
+        }
         VY_LOG_I("unsing file:%s", qUtf8Printable(path));
         if (existsOrIsLink(QFileInfo(path))) {
             VY_LOG_I("succed in remove unusing files:%s", qUtf8Printable(path));
@@ -229,12 +251,22 @@ void VYGameFileMoveThread::removeUnusingFiles()
     data->writeCurrentFilesConfig();
 }
 
-void VYGameFileMoveThread::removeCacheFolder()
+// The cache folder goes once the move has emptied it; what the file list does not
+// name stays where it is, and is reported once.
+void VYGameFileMoveThread::finishCacheFolder()
 {
+    if (!m_unlistedEntries.isEmpty()) {
+        for (const QString &relativePath : qAsConst(m_unlistedEntries))
+            VY_LOG_I("not in the file list, left in the cache:%s", qUtf8Printable(relativePath));
+        const QByteArray message = QStringLiteral("game cache dir keeps %1 entries not in the file list")
+                                       .arg(m_unlistedEntries.size())
+                                       .toUtf8();
+        VYEventReport::reportSelfErrorMessage(message.constData(), -1);
+    }
     if (!existsOrIsLink(QFileInfo(m_originDir)))
         return;
-    VYFileUtil::removeDirTree(m_originDir);
-    if (existsOrIsLink(QFileInfo(m_originDir))) {
+    QDir().rmdir(m_originDir);
+    if (m_allMoved && m_unlistedEntries.isEmpty() && existsOrIsLink(QFileInfo(m_originDir))) {
         VYEventReport::reportSelfErrorMessage("move game files error, remove cache dir", -1);
         VY_LOG_I("move game files error, remove cache dir");
     }

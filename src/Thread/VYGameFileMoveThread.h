@@ -1,15 +1,25 @@
 #pragma once
 
+#include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 class QFileInfo;
 
-// Moves a finished download cache into the install folder: every file of the cache
-// tree (a rename, then two copies as fallbacks), then deletes the installed files the
-// new file list no longer holds, rewrites the local version record, removes the cache
-// folder and drops the cached check lists. Reports once with onResult.
+// Moves a finished download cache into the install folder: every file of the file
+// list whose cache copy the scan or a download verified in this run (a rename, then
+// two copies as fallbacks); a listed copy that was not verified is deleted instead,
+// and anything else in the cache stays where it is (reported once). Then, when every
+// file was placed, it deletes the installed files the new list no longer holds and
+// rewrites the local version record; it removes the folders left empty (the cache
+// folder too, once nothing is left in it), drops the cached check lists and reports
+// once with onResult.
+//
+// Nothing is written or deleted through a link below the install folder: a link in
+// the way of a file or folder is itself removed and replaced. An install folder that
+// is, holds or lies inside the cache folder is refused before anything is touched.
 //
 // Use: create without parent in the GUI thread, setMoveDirs (do not start on -1),
 // connect onResult, start(). One run per object.
@@ -20,13 +30,21 @@ public:
     // Failed files of one folder are reported at most this often (the first at once).
     static constexpr quint32 kFailureReportIntervalMs = 5000;
 
+    // The error of onResult.
+    enum Result {
+        MoveDone = 0,
+        MoveFolderMissing = -1,   // a folder was not given
+        MoveIncomplete = -2,      // some files could not be placed; they stay in the cache
+        MoveRefused = -3,         // the install folder and the cache folder overlap
+    };
+
     explicit VYGameFileMoveThread(QObject *parent = nullptr);
 
     // -1 (nothing stored) when either folder is empty, else 0.
     int setMoveDirs(const QString &originDir, const QString &destDir);
 
 signals:
-    // error: 0 when the move has run, -1 when a folder was missing; result is empty.
+    // error: a Result; result is empty.
     void onResult(int error, QString result);
 
 protected:
@@ -41,19 +59,19 @@ private:
         quint32 reportTick = 0;
     };
 
-    void moveFile(const QString &origin, const QString &dest);
-    // Moves one file into destFolder; false with errorCode set when it is not there.
-    bool moveOneFile(const QFileInfo &source, const QString &destFolder, int *errorCode);
-    // Moves the file at destination by a rename, or else by the two copies.
-    static bool placeFile(const QString &source, const QString &target, int *errorCode);
-    static bool makeFolder(const QString &folder, int *errorCode);
-    // Counts every file below origin as failed: its destination folder cannot be made.
-    void failSubtree(const QString &origin, int errorCode, FolderFailures &failures);
+    void loadListedFiles();
+    // Moves the cache folder's entries below relativeFolder ("" for the whole cache).
+    void moveFolder(const QString &relativeFolder);
+    void moveCacheEntry(const QFileInfo &entry, const QString &relativePath, FolderFailures &failures);
+    // Places the cache file at source as relativePath below the install folder.
+    bool placeFile(const QString &source, const QString &relativePath, int *errorCode);
+    static bool clearTarget(const QString &target, int *errorCode);
+    static bool renameOrCopy(const QString &source, const QString &target, int *errorCode);
     void noteFailure(int errorCode, FolderFailures &failures);
     void reportFolderFailures(const FolderFailures &failures);
 
     void removeUnusingFiles();
-    void removeCacheFolder();
+    void finishCacheFolder();
     void sendMoveFailEvent();
 
     QMutex m_mutex;
@@ -61,4 +79,8 @@ private:
     QString m_destDir;
     bool m_allMoved = true;
     int m_lastMoveError = 0;
+    // The file list's files: plain relative dest -> md5.
+    QHash<QString, QString> m_listedFiles;
+    // Cache entries that are no file of the list, left where they are.
+    QStringList m_unlistedEntries;
 };

@@ -76,7 +76,7 @@ void VYGameFileSampleHashCheckThread::handleCheckSampleHashFile()
     } else {
         VYGameDownManager::instance()->addCheckedFileSize(entry->size, totalFileSize);
     }
-    if (countsForProgress(bFound, bNeedDownload))
+    if (!countedAtStart(checkFrom, bFound, bCachedNeedDownload))
         VYGameDownManager::instance()->addCheckProgress(totalModelSize, false);
 }
 
@@ -98,13 +98,14 @@ void VYGameFileSampleHashCheckThread::recordResult(const VYGameFileMode *entry, 
         cached->addGameFileCheckItem(entry, bNeedDownload, threadIndex);
 }
 
-// The start progress already counted the cached results: for a repair every result of
-// the repair kind, otherwise the hash kind's results that need no download.
-bool VYGameFileSampleHashCheckThread::countsForProgress(bool bFound, bool bNeedDownload) const
+// The start progress counted the cached results of the list's files: for a repair
+// every result of the repair kind, otherwise the hash kind's results that need no
+// download. Every other file is counted once, by the worker that checks it.
+bool VYGameFileSampleHashCheckThread::countedAtStart(int checkFrom, bool bFound, bool bCachedNeedDownload)
 {
     if (checkFrom == VYCheckRepair)
-        return !bFound;
-    return bNeedDownload || !bFound;
+        return bFound;
+    return bFound && !bCachedNeedDownload;
 }
 
 bool VYGameFileSampleHashCheckThread::CheckNeedDownFileModel(VYGameFileMode *entry, bool bFound,
@@ -129,6 +130,8 @@ bool VYGameFileSampleHashCheckThread::CheckNeedDownFileModel(VYGameFileMode *ent
     for (const QString &folder : {installDir, cacheDir}) {
         if (isLocalFileValid(folder, entry->dest, entry->size, entry->md5, entry->sampleHash, bFound,
                              bCachedNeedDownload)) {
+            if (folder == cacheDir)
+                VYGameFileDataManager::instance()->markCacheFileVerified(entry->dest, entry->md5);
             markPresent(entry);
             return false;
         }

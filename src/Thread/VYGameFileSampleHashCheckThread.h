@@ -27,6 +27,8 @@ public:
     // or a cached result that said so while the size still matches.
     bool isLocalFileValid(const QString &folder, const QString &dest, qint64 size, const QString &md5,
                           const QString &sampleHash, bool bFound, bool bCachedNeedDownload);
+    // True for a file whose cached result the scan's start progress already counted.
+    static bool countedAtStart(int checkFrom, bool bFound, bool bCachedNeedDownload);
 
 signals:
     void signalFileCheckFinished(QString strThreadId);
@@ -40,7 +42,6 @@ private:
     void markPresent(VYGameFileMode *entry);
     void lookUpCachedResult(const QString &dest, bool &bFound, bool &bCachedNeedDownload);
     void recordResult(const VYGameFileMode *entry, bool bNeedDownload);
-    bool countsForProgress(bool bFound, bool bNeedDownload) const;
 
     QString strThreadId;
     int threadIndex;

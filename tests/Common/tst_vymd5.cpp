@@ -63,6 +63,8 @@ private slots:
     void sampledHashWithoutUsableLayoutIsEmptyDigest_data();
     void sampledHashWithoutUsableLayoutIsEmptyDigest();
     void sampledHashOfMissingFileIsEmpty();
+    void closeBlocksAreReadInLargeChunks_data();
+    void closeBlocksAreReadInLargeChunks();
 
 private:
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
@@ -249,6 +251,64 @@ void TestVYMd5::sampledHashWithoutUsableLayoutIsEmptyDigest()
 void TestVYMd5::sampledHashOfMissingFileIsEmpty()
 {
     QVERIFY(VYMd5::sampleFileHash(filePath(QStringLiteral("missing.bin")), 1000, 10.0).isEmpty());
+}
+
+// Read system calls of this process so far (Linux keeps the count in /proc/self/io).
+qint64 readCallCount()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+void TestVYMd5::closeBlocksAreReadInLargeChunks_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("blockMaxSize");
+    QTest::addColumn<double>("sampleNum");
+    QTest::addColumn<int>("blockCount");
+    QTest::addColumn<qint64>("blockDistance");
+    QTest::addColumn<qint64>("blockLength");
+
+    // One-byte blocks at every byte: the whole file.
+    QTest::newRow("every byte") << qint64(3 << 20) << qint64(1) << 1.0 << (3 << 20) << qint64(1) << qint64(1);
+    QTest::newRow("every other byte") << qint64(2 << 20) << qint64(1) << 2.0 << (1 << 20) << qint64(2) << qint64(1);
+    // 1,000,001 blocks of 3 bytes, 2 apart: each overlaps the next.
+    QTest::newRow("overlapping three-byte blocks")
+        << qint64(3000001) << qint64(3) << 1.0 << 1000001 << qint64(2) << qint64(3);
+    QTest::newRow("small blocks with gaps")
+        << qint64(4 << 20) << qint64(100) << 1000.0 << 1049 << qint64(3998) << qint64(4);
+}
+
+// Blocks that lie close together are read through in large chunks: the digest is that
+// of the same blocks, and the number of reads does not grow with the number of blocks.
+void TestVYMd5::closeBlocksAreReadInLargeChunks()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, blockMaxSize);
+    QFETCH(double, sampleNum);
+    QFETCH(int, blockCount);
+    QFETCH(qint64, blockDistance);
+    QFETCH(qint64, blockLength);
+
+    const QByteArray bytes = randomBytes(size, 17);
+    const QString path = filePath(QStringLiteral("close.bin"));
+    QVERIFY(writeFile(path, bytes));
+    const QByteArray expected = blockLength == 1 && blockDistance == 1
+        ? referenceMd5(bytes)
+        : referenceBlocksMd5(bytes, blockCount, blockDistance, blockLength);
+
+    const qint64 readsBefore = readCallCount();
+    QVERIFY(readsBefore >= 0);
+    QCOMPARE(VYMd5::sampleFileHash(path, blockMaxSize, sampleNum), expected);
+    const qint64 reads = readCallCount() - readsBefore;
+    QVERIFY2(reads < 100, qPrintable(QStringLiteral("%1 reads for %2 blocks").arg(reads).arg(blockCount)));
+    QFile::remove(path);
 }
 
 QTEST_GUILESS_MAIN(TestVYMd5)

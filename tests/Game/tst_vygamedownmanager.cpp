@@ -4,10 +4,13 @@
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
 #include "Model/VYGameFileMode.h"
+#include "System/VYSystem.h"
+#include "Widget/AlertDlg/VYDiskAlert.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 #include "Widget/VYUIManager.h"
 #include "support/VYFileSizeLimit.h"
 #include "support/VYGameTreeBuilder.h"
+#include "support/VYLockProbe.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestClock.h"
 #include "support/VYTestRoots.h"
@@ -257,6 +260,32 @@ private slots:
         QCOMPARE(spy.at(1), (QList<QVariant>{99.999f, "0K", "--:--:--", "976.56K/976.56K"}));
     }
 
+    // A receiver connected directly may call the manager back: every scan signal is
+    // emitted after the manager's mutex is released.
+    void scanSignalsAreSentWithoutTheLock()
+    {
+        VYLockProbe probe;
+        int blocked = 0;
+        int received = 0;
+        const auto checkLockFree = [&]() {
+            ++received;
+            if (!probe.runsWithin([this]() { m_manager->isNeedDownloadGame(); }))
+                ++blocked;
+        };
+        const QMetaObject::Connection progress =
+            connect(m_manager, &VYGameDownManager::updateCheckFilesProgressSignal, this, checkLockFree,
+                    Qt::DirectConnection);
+        const QMetaObject::Connection sizes = connect(m_manager, &VYGameDownManager::updateDownloadUISpeed, this,
+                                                      checkLockFree, Qt::DirectConnection);
+        m_manager->setCheckProgress(0, 0.0f);
+        m_manager->addCheckProgress(4, true);
+        m_manager->addCheckedFileSize(10, 100);
+        disconnect(progress);
+        disconnect(sizes);
+        QVERIFY(received >= 3);
+        QCOMPARE(blocked, 0);
+    }
+
     void checkProgressIsThrottled()
     {
         QSignalSpy spy(m_manager, &VYGameDownManager::updateCheckFilesProgressSignal);
@@ -421,6 +450,44 @@ private slots:
         QString stored;
         QCOMPARE(VYFilePreference::instance()->read(QStringLiteral("installDirPath"), stored), 0);
         QCOMPARE(stored, folder);
+    }
+
+    // A thread that met a full disk stops the whole download and raises the low-disk
+    // notice; the other threads' reports of the same disk change nothing more.
+    void fullDiskStopsTheDownload()
+    {
+        startWithChosenCdn(false);
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameDownloading));
+        QVERIFY(VYDiskAlert::instance()->isHidden());
+
+        m_manager->onDiskFull();
+        m_manager->onDiskFull();
+
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameIdle));
+        QCOMPARE(m_log.count(QStringLiteral("stop download Game"), kLevelI), 1);
+        QCOMPARE(m_log.count(QStringLiteral("disk is full, download stopped"), kLevelE), 1);
+        QVERIFY(VYDiskAlert::instance()->isVisible());
+        VYDiskAlert::instance()->hide();
+    }
+
+    // An install folder that holds the download cache folder (a cache folder kept from
+    // another install folder): the download is refused before anything runs.
+    void downloadIntoTheCacheFolderIsRefused()
+    {
+        VYGameFileManager::instance()->setInstallDirectory(m_roots.root() + QStringLiteral("/game"));
+        const QString installDir = VYGameFileManager::instance()->getInstallDirectory();
+        QVERIFY(VYSystem::instance()->setGameCachedDirectoryPath(installDir + QStringLiteral("/Mods/Trevanis")));
+        QCOMPARE(VYSystem::instance()->getGameDirectoryPath(), installDir + QStringLiteral("/Mods/G4"));
+        VYUIManager::instance()->setGameStatus(VYGameIdle);
+        m_tracks.clear();
+
+        startWithChosenCdn(false);
+        QVERIFY(VYSystem::instance()->setGameCachedDirectoryPath(installDir));
+
+        QCOMPARE(exeErrorMessages(m_tracks), QStringList{QStringLiteral("install dir overlaps game cache dir")});
+        QCOMPARE(m_log.count(QStringLiteral("start to download GameFiles refused"), kLevelE), 1);
+        QVERIFY(!m_log.contains(QStringLiteral("isFirstTime:1")) && !m_log.contains(QStringLiteral("start check cdn")));
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameIdle));
     }
 
     void redirectWithoutFileListIsReported()

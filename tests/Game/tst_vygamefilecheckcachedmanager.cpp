@@ -140,14 +140,15 @@ int runLoadChild(const QStringList &dests, const QString &appDir)
 
 constexpr int kHammerReadyAfter = 15;
 
-// Saves without end, one more result each time, until it is killed.
-[[noreturn]] void runHammerChild()
+// Saves without end, one more result of a file new to the lists each time, until it
+// is killed.
+[[noreturn]] void runHammerChild(int run)
 {
     VYPlatformClock::setFakeTick(100000);
     VYGameFileCheckCachedManager *cached = VYGameFileCheckCachedManager::instance();
     for (int i = 0;; ++i) {
         VYPlatformClock::advanceFakeTick(VYGameFileCheckCachedManager::kSaveIntervalMs);
-        const VYGameFileMode mode = fileMode(QStringLiteral("Data/file%1.pak").arg(i));
+        const VYGameFileMode mode = fileMode(QStringLiteral("Data/run%1/file%2.pak").arg(run).arg(i));
         cached->addGameFileCheckItem(&mode, false, 0);
         if (i == kHammerReadyAfter) {
             std::fputs("ready\n", stdout);
@@ -308,7 +309,7 @@ private slots:
                     QVERIFY(writeBytes(listPath(appDir, index, kHash), listText({})));
                 QVERIFY(writeBytes(listPath(appDir, index, kRepair), listText({})));
             }
-            VYChildProcess hammer(root.path(), {"--hammer"});
+            VYChildProcess hammer(root.path(), {"--hammer", QString::number(run)});
             QByteArray output;
             while (!output.contains("ready") && hammer.process().waitForReadyRead(20000))
                 output += hammer.process().readAllStandardOutput();
@@ -473,7 +474,7 @@ int main(int argc, char *argv[])
         QCoreApplication application(childArgc, argv);
         vyApplyChildRoots();
         if (mode == "--hammer")
-            runHammerChild();
+            runHammerChild(argc > 2 ? QByteArray(argv[2]).toInt() : 0);
         QStringList dests;
         for (int i = 2; i < argc; ++i)
             dests << QString::fromUtf8(argv[i]);

@@ -1,6 +1,7 @@
 #include "Common/VYLog.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
+#include "Model/VYGameFileMode.h"
 #include "Platform/VYPlatformDevice.h"
 #include "support/VYGameTreeBuilder.h"
 #include "support/VYLogCapture.h"
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -123,32 +125,33 @@ private slots:
         QTest::newRow("complete") << complete << 0 << "res/|1.2.3|english notes" << both
                                   << "https://cdn-a.test/files.json" << QStringList() << QStringList();
 
+        // A refused document leaves the configuration in use whole.
+        const QString keptState = QStringLiteral("res/|0.9|english notes");
+        const QStringList keptCdns{"https://old.test/"};
+        const QString keptUrl = QStringLiteral("https://old.test/files.json");
         const QByteArray notJson("{\"default\":");
-        QTest::newRow("not JSON: emptied") << notJson << -1 << "||" << QStringList() << QString()
-                                           << QStringList{parserText(notJson) + " ,config error"} << QStringList();
-        QTest::newRow("no default") << QByteArray("{\"x\":1}") << -1 << "||" << QStringList() << QString()
+        QTest::newRow("not JSON: kept") << notJson << -1 << keptState << keptCdns << keptUrl
+                                        << QStringList{parserText(notJson) + " ,config error"} << QStringList();
+        QTest::newRow("no default") << QByteArray("{\"x\":1}") << -1 << keptState << keptCdns << keptUrl
                                     << QStringList{"config error,default is null"} << QStringList();
-        QTest::newRow("no base path") << configWith("resourcesBasePath", QJsonValue::Undefined) << -1 << "||"
-                                      << QStringList() << QString() << QStringList{"config error, basePath is null"}
+        QTest::newRow("no base path") << configWith("resourcesBasePath", QJsonValue::Undefined) << -1 << keptState
+                                      << keptCdns << keptUrl << QStringList{"config error, basePath is null"}
                                       << QStringList();
-        QTest::newRow("no version: base path kept")
-            << configWith("version", QJsonValue::Undefined) << -1 << "res/||" << QStringList() << QString()
+        QTest::newRow("no version: nothing half read")
+            << configWith("version", QJsonValue::Undefined) << -1 << keptState << keptCdns << keptUrl
             << QStringList{"config error, version is null"} << QStringList();
-        QTest::newRow("no changelog") << configWith("changelog", QJsonValue::Undefined) << -1 << "res/|1.0.0|"
-                                      << QStringList() << QString() << QStringList{"config error, changelog is null"}
-                                      << QStringList();
+        QTest::newRow("no changelog") << configWith("changelog", QJsonValue::Undefined) << -1 << keptState << keptCdns
+                                      << keptUrl << QStringList{"config error, changelog is null"} << QStringList();
         QTest::newRow("changelog of wrong type goes on")
             << configWith("changelog", "notes") << 0 << "res/|1.0.0|" << QStringList{"https://cdn-a.test/"}
             << "https://cdn-a.test/files.json" << QStringList{"config error, changelog is unvalid type"}
             << QStringList();
-        QTest::newRow("no resources") << configWith("resources", QJsonValue::Undefined) << -1
-                                      << "res/|1.0.0|english notes" << QStringList() << QString()
-                                      << QStringList{"config error, resources is null"} << QStringList();
-        QTest::newRow("empty resources") << configWith("resources", "") << -1 << "res/|1.0.0|english notes"
-                                         << QStringList() << QString()
+        QTest::newRow("no resources") << configWith("resources", QJsonValue::Undefined) << -1 << keptState << keptCdns
+                                      << keptUrl << QStringList{"config error, resources is null"} << QStringList();
+        QTest::newRow("empty resources") << configWith("resources", "") << -1 << keptState << keptCdns << keptUrl
                                          << QStringList{"config error, resources is unvalid type"} << QStringList();
         QTest::newRow("resources not a text")
-            << configWith("resources", 5) << -1 << "res/|1.0.0|english notes" << QStringList() << QString()
+            << configWith("resources", 5) << -1 << keptState << keptCdns << keptUrl
             << QStringList{"config error, resources is unvalid type"} << QStringList();
         QTest::newRow("no CDN list goes on")
             << configWith("cdnList", QJsonValue::Undefined) << 0 << "res/|1.0.0|english notes" << QStringList()
@@ -311,8 +314,8 @@ private slots:
         QCOMPARE(data->getGrayUrl(), QStringLiteral("https://g.test/"));
         QVERIFY(!data->isHashCacheCheckAccSwitchOn());
         QVERIFY(data->isSampleHashSwitchOn());
-        QVERIFY(data->getCdnList().isEmpty());
-        QCOMPARE(data->getRemoteVersion(), QString());
+        QCOMPARE(data->getCdnList().size(), 1);
+        QCOMPARE(data->getRemoteVersion(), QStringLiteral("1.0.0"));
         QCOMPARE(data->setConfigJsonData(VYGameTreeBuilder()
                                              .setGray(0, QString())
                                              .setHashCacheCheckAccSwitch(1)
@@ -454,7 +457,8 @@ private slots:
             << QByteArray("{\"resource\":{}}") << -1 << before << qint64(30) << "4,1024" << false << QString();
 
         VYGameTreeBuilder plain;
-        plain.addFile("new/a", "12345").addFile("new/b", "").addRawEntry(QJsonObject{{"dest", "new/c"}, {"md5", "m"}});
+        plain.addFile("new/a", "12345").addFile("new/b", "").addRawEntry(
+            QJsonObject{{"dest", "new/c"}, {"md5", VYGameTreeBuilder::md5Of("c")}});
         QTest::newRow("no sampling info keeps the earlier one")
             << plain.fileListJson() << 0 << QStringList{"new/a", "new/b", "new/c"} << qint64(5) << "4,1024" << true
             << QString();
@@ -531,16 +535,161 @@ private slots:
         QCOMPARE(kept.value("other").toString(), QStringLiteral("kept"));
     }
 
-    // The server writes dests below the install folder's root, often with a leading "/".
-    void leadingAndDoubledSeparatorsAreAccepted()
+    // Entries the engine could not queue, download or place are refused when the list
+    // is read, each reported once; the others are kept in the one form every later step
+    // uses, and only they count in the total.
+    void hostileEntries_data()
+    {
+        QTest::addColumn<QJsonObject>("hostile");
+        QTest::addColumn<QString>("report");    // empty: accepted
+        QTest::addColumn<QJsonObject>("keptAs"); // the accepted entry's dest and md5
+
+        const QString md5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const auto with = [](const QString &key, const QJsonValue &value) {
+            QJsonObject object = entry("Data/x.pak", 100);
+            if (value.isUndefined())
+                object.remove(key);
+            else
+                object.insert(key, value);
+            return object;
+        };
+        const QJsonObject plainX{{"dest", "Data/x.pak"}, {"md5", md5}};
+        QTest::newRow("negative size") << with("size", -5) << "file data error, size is unvalid:Data/x.pak,-5"
+                                       << QJsonObject();
+        QTest::newRow("size past 2^50")
+            << with("size", 1125899906842625.0) << "file data error, size is unvalid:Data/x.pak,1125899906842625"
+            << QJsonObject();
+        QTest::newRow("size 5e18") << with("size", 5e18) << "file data error, size is unvalid:Data/x.pak,5000000000000000000"
+                                   << QJsonObject();
+        QTest::newRow("fractional size") << with("size", 1.5) << "file data error, size is unvalid:Data/x.pak,1.5"
+                                         << QJsonObject();
+        QTest::newRow("size as a word") << with("size", "big") << "file data error, size is unvalid:Data/x.pak,big"
+                                        << QJsonObject();
+        QTest::newRow("size 2^50 is accepted") << with("size", 1125899906842624.0) << QString() << plainX;
+        QTest::newRow("no size: an empty file") << with("size", QJsonValue::Undefined) << QString() << plainX;
+        QTest::newRow("no md5") << with("md5", QJsonValue::Undefined) << "file data error, md5 is null:Data/x.pak"
+                                << QJsonObject();
+        QTest::newRow("no dest") << QJsonObject{{"md5", md5}, {"size", 100}} << "file data error, dest is null"
+                                 << QJsonObject();
+        QTest::newRow("md5 in upper case is lower-cased") << with("md5", md5.toUpper()) << QString() << plainX;
+        QTest::newRow("md5 of 31 digits")
+            << with("md5", md5.left(31)) << "file data error, md5 is unvalid:Data/x.pak," + md5.left(31)
+            << QJsonObject();
+        const QString notHex = md5.left(31) + "g";
+        QTest::newRow("md5 not hexadecimal") << with("md5", notHex) << "file data error, md5 is unvalid:Data/x.pak,"
+                                                                          + notHex
+                                             << QJsonObject();
+        const QString name255 = QString(251, 'n') + ".pak";
+        QTest::newRow("name of 255 bytes") << with("dest", "Data/" + name255) << QString()
+                                           << QJsonObject{{"dest", "Data/" + name255}, {"md5", md5}};
+        const QString name256 = QString(128, QChar(0xe9)); // two UTF-8 bytes each
+        QTest::newRow("name of 256 bytes")
+            << with("dest", "Data/" + name256) << "file data error, dest is too long:Data/" + name256.left(250)
+            << QJsonObject();
+        QString deep;
+        while (deep.size() <= 4096)
+            deep += QString(200, 'd') + '/';
+        deep += "x.pak";
+        QTest::newRow("path past 4096 bytes")
+            << with("dest", deep) << "file data error, dest is too long:" + deep.left(255) << QJsonObject();
+    }
+
+    void hostileEntries()
+    {
+        QFETCH(QJsonObject, hostile);
+        QFETCH(QString, report);
+        QFETCH(QJsonObject, keptAs);
+        VYGameFileDataManager *data = VYGameFileDataManager::instance();
+        const QJsonObject list{{"resource", QJsonArray{entry("Bin/good.dll", 7), hostile, entry("Data/b.pak", 3)}}};
+        VYTrackCapture tracks;
+        QCOMPARE(data->setFilesJsonData(QString::fromUtf8(compact(list))), 0);
+        QCOMPARE(messages(tracks, 90002), report.isEmpty() ? QStringList() : QStringList{report});
+        const QVariantList kept = data->getRemoteResources();
+        qint64 total = 10;
+        if (report.isEmpty()) {
+            QCOMPARE(kept.size(), 3);
+            QCOMPARE(kept.at(1).toMap().value("dest").toString(), keptAs.value("dest").toString());
+            QCOMPARE(kept.at(1).toMap().value("md5").toString(), keptAs.value("md5").toString());
+            total += VYGameFileMode::toInt64(hostile.value("size").toVariant());
+        } else {
+            QCOMPARE(destsOf(kept), QStringList({"Bin/good.dll", "Data/b.pak"}));
+        }
+        QCOMPARE(VYGameFileManager::instance()->getRemoteTotalSize(), total);
+        // The version record stores the kept text: it holds the same entries.
+        const QJsonObject keptText = QJsonDocument::fromJson(data->getRequestFilesData().toUtf8()).object();
+        QCOMPARE(keptText.value("resource").toArray().toVariantList(), kept);
+    }
+
+    // Sizes up to 2^50 each: a list long enough to pass 2^63 in total holds the total
+    // at the largest value instead of wrapping.
+    void totalOfHugeSizesDoesNotWrap()
+    {
+        QJsonArray resource;
+        for (int i = 0; i < 8200; ++i)
+            resource.append(entry(QStringLiteral("huge/%1.pak").arg(i), 1125899906842624.0));
+        QCOMPARE(VYGameFileDataManager::instance()->setFilesJsonData(
+                     QString::fromUtf8(compact({{"resource", resource}}))),
+                 0);
+        QCOMPARE(VYGameFileManager::instance()->getRemoteTotalSize(), std::numeric_limits<qint64>::max());
+    }
+
+    // "a/b.pak", "/a/b.pak" and "a//b.pak" name one file: it is kept once, in its plain
+    // form, with the first entry's values; the repeats are reported.
+    void oneFileSeveralSpellings()
     {
         VYGameFileDataManager *data = VYGameFileDataManager::instance();
         VYTrackCapture tracks;
-        QCOMPARE(data->setFilesJsonData(QString::fromUtf8(
-                     compact({{"resource", QJsonArray{entry("/Data/a.pak", 1), entry("Data//b.pak", 2)}}}))),
+        QCOMPARE(data->setFilesJsonData(QString::fromUtf8(compact(
+                     {{"resource", QJsonArray{entry("/a/b.pak", 5), entry("a//b.pak", 6), entry("a/b.pak", 7),
+                                              entry("c.pak", 1)}}}))),
                  0);
-        QVERIFY(messages(tracks, 90002).isEmpty());
-        QCOMPARE(destsOf(data->getRemoteResources()), QStringList({"/Data/a.pak", "Data//b.pak"}));
+        QCOMPARE(messages(tracks, 90002), QStringList({"file data error, dest is repeated:a/b.pak",
+                                                        "file data error, dest is repeated:a/b.pak"}));
+        QCOMPARE(destsOf(data->getRemoteResources()), QStringList({"a/b.pak", "c.pak"}));
+        QCOMPARE(VYGameFileManager::instance()->getRemoteTotalSize(), qint64(6));
+        const QJsonObject kept = QJsonDocument::fromJson(data->getRequestFilesData().toUtf8()).object();
+        QCOMPARE(destsOf(kept.value("resource").toArray().toVariantList()), QStringList({"a/b.pak", "c.pak"}));
+    }
+
+    // Exclusion prefixes are compared with the plain dests; an empty one would exclude
+    // every file and is refused.
+    void exclusionPrefixes()
+    {
+        VYGameFileDataManager *data = VYGameFileDataManager::instance();
+        VYTrackCapture tracks;
+        QCOMPARE(data->setConfigJsonData(
+                     VYGameTreeBuilder().setExcludePaths({"", "/Res//Maps/", "/", "Movies"}).configJson()),
+                 0);
+        QCOMPARE(data->getIgnoreDirList(), QStringList({"Res/Maps/", "Movies"}));
+        QCOMPARE(messages(tracks, 90002), QStringList({"config error, resourcesExcludePath is empty:",
+                                                        "config error, resourcesExcludePath is empty:/"}));
+        QVERIFY(data->isInExcludePath("Res/Maps/a.map"));
+        QVERIFY(!data->isInExcludePath("Res/MapsOld/a.map"));
+        QVERIFY(!data->isInExcludePath("Bin/game.exe"));
+        QCOMPARE(data->setConfigJsonData(VYGameTreeBuilder().configJson()), 0);
+    }
+
+    // A reader during the parse of a new document still gets the configuration in use:
+    // the document is published only once it is accepted whole.
+    void readersNeverSeeAHalfReadConfiguration()
+    {
+        VYGameFileDataManager *data = VYGameFileDataManager::instance();
+        QCOMPARE(data->setConfigJsonData(VYGameTreeBuilder().setVersion("5.0").addCdn("https://a.test/").configJson()),
+                 0);
+        // The change log's language is asked for half way through the parse.
+        static QString s_seenVersion;
+        static int s_seenCdns = 0;
+        VYGameFileDataManager::setSystemLanguageSource([]() {
+            s_seenVersion = VYGameFileDataManager::instance()->getRemoteVersion();
+            s_seenCdns = VYGameFileDataManager::instance()->getCdnList().size();
+            return QStringLiteral("en");
+        });
+        QCOMPARE(data->setConfigJsonData(VYGameTreeBuilder().setVersion("6.0").addCdn("https://b.test/").configJson()),
+                 0);
+        VYGameFileDataManager::setSystemLanguageSource(&testLanguage);
+        QCOMPARE(s_seenVersion, QStringLiteral("5.0"));
+        QCOMPARE(s_seenCdns, 1);
+        QCOMPARE(data->getRemoteVersion(), QStringLiteral("6.0"));
     }
 
     void listOfOnlyBadDestsIsRefused()
@@ -570,7 +719,7 @@ private slots:
         QCOMPARE(data->setConfigJsonData(VYGameTreeBuilder().setResourcesBasePath("base/3/").configJson()), 0);
         QCOMPARE(data->getDownloadBaseUrl(), QStringLiteral("https://chosen.test/base/3/"));
         QCOMPARE(data->setConfigJsonData(QStringLiteral("{}")), -1);
-        QCOMPARE(data->getDownloadBaseUrl(), QString());
+        QCOMPARE(data->getDownloadBaseUrl(), QStringLiteral("https://chosen.test/base/3/"));
     }
 
 private:

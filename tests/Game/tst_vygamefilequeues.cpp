@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -193,6 +194,21 @@ private slots:
         QVERIFY(log.contains("ret: 1,create file :" + replaced, VYLogInfo));
         QVERIFY(log.contains("bmkPath:1,fold:" + QFileInfo(fresh).absolutePath(), VYLogInfo));
         QVERIFY(log.contains("ret: 1,create file :" + fresh, VYLogInfo));
+    }
+
+    void emptyFileNeverGoesThroughAFolderLink()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        QVERIFY(QDir().mkpath(m_installDir));
+        const QString link = m_installDir + QStringLiteral("/Linked");
+        QVERIFY(QFile::link(elsewhere.path(), link));
+
+        VYGameFileDataManager::instance()->pushMode(entry("Linked/Deep/zero.bin", 0));
+
+        QVERIFY(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(link + QStringLiteral("/Deep/zero.bin")).isFile());
     }
 
     void scanQueueIsFirstInFirstOut()

@@ -6,6 +6,7 @@
 #include "Game/VYGameFileManager.h"
 #include "Game/VYGameRequestManager.h"
 #include "Network/VYClientDownload.h"
+#include "Network/VYHttpResultCode.h"
 #include "Platform/VYPlatformFile.h"
 #include "Report/VYTrackEventId.h"
 #include "System/VYSystem.h"
@@ -21,11 +22,14 @@
 #include "support/VYTrackCapture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -133,6 +137,62 @@ QString preference(const char *key)
     return value;
 }
 
+// An entry a broken or malicious CDN could list, and the report it must earn.
+struct HostileEntry
+{
+    QString name;
+    QJsonObject entry;
+    QString report;
+};
+
+QList<HostileEntry> hostileEntries()
+{
+    const QString md5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const auto entry = [&md5](const QString &dest, const QJsonValue &size) {
+        return QJsonObject{{"dest", dest}, {"md5", md5}, {"size", size}};
+    };
+    const QString longName = QString(256, 'n');
+    QString deep;
+    while (deep.size() <= 4096)
+        deep += QString(200, 'd') + '/';
+    deep += "x.pak";
+    return {
+        {"negative size", entry("Data/neg.pak", -100), "file data error, size is unvalid:Data/neg.pak,-100"},
+        {"size past 2^50", entry("Data/huge.pak", 2251799813685248.0),
+         "file data error, size is unvalid:Data/huge.pak,2251799813685248"},
+        {"size 5e18, first", entry("Data/big1.pak", 5e18),
+         "file data error, size is unvalid:Data/big1.pak,5000000000000000000"},
+        {"size 5e18, second", entry("Data/big2.pak", 5e18),
+         "file data error, size is unvalid:Data/big2.pak,5000000000000000000"},
+        {"no md5", QJsonObject{{"dest", "Data/nomd5.pak"}, {"size", 10}}, "file data error, md5 is null:Data/nomd5.pak"},
+        {"no dest", QJsonObject{{"md5", md5}, {"size", 10}}, "file data error, dest is null"},
+        {"good file spelled again", entry("Data//Textures/ui.tex", 10),
+         "file data error, dest is repeated:Data/Textures/ui.tex"},
+        {"md5 not hexadecimal", QJsonObject{{"dest", "Data/badmd5.pak"}, {"md5", QString(32, 'z')}, {"size", 10}},
+         "file data error, md5 is unvalid:Data/badmd5.pak," + QString(32, 'z')},
+        {"name past 255 bytes", entry("Data/" + longName, 10),
+         "file data error, dest is too long:Data/" + longName.left(250)},
+        {"path past 4096 bytes", entry(deep, 10), "file data error, dest is too long:" + deep.left(255)},
+        {"dest leaving the folder", entry("../outside.pak", 10), "file data error, dest is unsafe:../outside.pak"},
+    };
+}
+
+// Every file below root outside the skipped folders, with a digest of its content.
+QMap<QString, QString> treeSnapshot(const QString &root, const QStringList &skipped)
+{
+    QMap<QString, QString> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        bool skip = false;
+        for (const QString &folder : skipped)
+            skip = skip || path.startsWith(folder + '/');
+        if (!skip)
+            files.insert(path, VYGameTreeBuilder::md5Of(readFile(path)));
+    }
+    return files;
+}
+
 // The dests the version record lists, in its "resource" array.
 QStringList recordedDests(const QString &path)
 {
@@ -165,6 +225,8 @@ private:
     int m_scansFinished = 0;
     int m_downloadsDone = 0;
     QList<QVariant> m_lastSpeed;
+    // The server errors reported during the install of the hostile list.
+    QStringList m_hostileReports;
 
     QString fileUrlPath(const QString &dest) const { return kCdnPath + m_game.resourcesBasePath() + dest; }
     QString installed(const QString &dest) const { return m_installDir + '/' + dest; }
@@ -288,6 +350,7 @@ private slots:
         VYGameFileDownloadThread::s_takeMissedWaitMs = 50;
         VYGameFileDownloadThread::s_startFailedWaitMs = 100;
         VYGameFileDownloadThread::s_badCacheWaitMs = 50;
+        VYGameFileDownloadThread::s_retryBackoffBaseMs = 100;
         VYClientDownload::s_stallTimeoutMs = 1000;
         VYGameDownManager::s_infoTimerIntervalMs = 200;
         VYPlatformFile::setFreeSpaceSource(&plentyOfSpace);
@@ -390,9 +453,13 @@ private slots:
         // Each fault met and overcome.
         QCOMPARE(rangesOf(m_fast->requests(fileUrlPath(kResumed))), QStringList{QStringLiteral("bytes=%1-").arg(kResumedPart)});
         QCOMPARE(rangesOf(m_fast->requests(fileUrlPath(kNotFoundOnce))), QStringList({"bytes=0-", "bytes=0-"}));
-        const QList<QJsonObject> serverErrors = tracks.events(VYTrackEventId::ServerError);
-        QCOMPARE(serverErrors.size(), 1);
-        QVERIFY(serverErrors.at(0).value("msg").toString().endsWith(",code:404"));
+        // Two server faults reported: the 404, and the whole file sent for a later part.
+        QStringList serverErrors;
+        for (const QJsonObject &event : tracks.events(VYTrackEventId::ServerError))
+            serverErrors << event.value("msg").toString();
+        QCOMPARE(serverErrors.size(), 2);
+        QCOMPARE(serverErrors.filter(QRegularExpression(",code:404$")).size(), 1);
+        QCOMPARE(serverErrors.filter(QRegularExpression(QStringLiteral(",code:%1$").arg(VYHttpRangeIgnored))).size(), 1);
         QCOMPARE(rangesOf(m_fast->requests(fileUrlPath(kStalls))),
                  QStringList({"bytes=0-", QStringLiteral("bytes=%1-").arg(kStallAfter)}));
         const QList<QJsonObject> timeouts = tracks.events(VYTrackEventId::ConnectCdnTimeout);
@@ -496,6 +563,85 @@ private slots:
         m_game = update;
         verifyInstalled(update);
         QVERIFY(!QFileInfo::exists(installed(kDropped)));
+    }
+
+    // An update to a list that mixes good entries (some spelled oddly) with every
+    // hostile entry: the install completes with exactly the good files, records the version, touches
+    // nothing outside the install folder and the download cache, and reports each
+    // refused entry (hostileEntryReportedOnce).
+    void hostileListInstallsOnlyTheGoodFiles()
+    {
+        VYGameTreeBuilder game;
+        game.addGeneratedFile("HLX.exe", 50000, 21)
+            .addGeneratedFile("Data/Textures/ui.tex", 40000, 22)
+            .addGeneratedFile("Data/odd #1?%41.pak", 30000, 23)
+            .addGeneratedFile("/Data/lead.pak", 20000, 24)
+            .addGeneratedFile("Data/upper.pak", 25000, 25);
+        game.setEntryValue("Data/upper.pak", "md5", VYGameTreeBuilder::md5Of(game.content("Data/upper.pak")).toUpper());
+        for (const HostileEntry &hostile : hostileEntries())
+            game.addRawEntry(hostile.entry);
+        game.setVersion("2.0.0").setSampleHashSwitch(1).setSampleHashInfo(8, 4096).setExcludePaths({""});
+        game.addCdn(m_slow->url(kCdnPath)).addCdn(m_fast->url(kCdnPath));
+        const QString base = kCdnPath + game.resourcesBasePath();
+        for (VYTestHttpServer *server : {m_slow.get(), m_fast.get()}) {
+            for (const VYGameTreeBuilder::File &file : m_game.files())
+                server->clearBehaviour(fileUrlPath(file.dest));
+            game.publish(*server, kConfigPath);
+            // Where a CDN keeps them: below the base path, by their names.
+            server->addFile(base + "Data/odd%20%231%3F%2541.pak", game.content("Data/odd #1?%41.pak"));
+            server->addFile(base + "Data/lead.pak", game.content("/Data/lead.pak"));
+        }
+        const QString install = m_installDir;
+        QVERIFY(writeFile(m_roots->root() + "/games/outside.pak", "bystander"));
+        const QStringList skipped{install, m_cacheDir, m_roots->applicationDir(), m_roots->appDataDir(),
+                                  m_roots->configDir()};
+        const QMap<QString, QString> before = treeSnapshot(m_roots->root(), skipped);
+
+        VYTrackCapture tracks;
+        QCOMPARE(fetchConfiguration(), 0);
+        QCOMPARE(m_styles, QList<int>{VYGameRequestManager::VYSytleUpdateAvailable});
+        QCOMPARE(scan(false, VYCheckUpdate), 1);
+        QCOMPARE(VYGameFileManager::instance()->getTotalSize(), game.totalSize());
+        QVERIFY(download());
+        QCOMPARE(moveAndRecord(), 0);
+        for (const QJsonObject &event : tracks.events(VYTrackEventId::ServerError))
+            m_hostileReports << event.value("msg").toString();
+
+        QStringList good;
+        for (const VYGameTreeBuilder::File &file : game.files()) {
+            const QString dest = file.dest.mid(file.dest.startsWith('/') ? 1 : 0);
+            good << dest;
+            QVERIFY2(readFile(install + '/' + dest) == file.content,
+                     qPrintable(QStringLiteral("%1: %2 bytes, %3 expected")
+                                    .arg(dest)
+                                    .arg(readFile(install + '/' + dest).size())
+                                    .arg(file.content.size())));
+        }
+        good.sort();
+        QStringList present;
+        QDirIterator it(install, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            present << QDir(install).relativeFilePath(it.next());
+        present.sort();
+        QCOMPARE(present, good);
+        QCOMPARE(recordedDests(VYGameFileDataManager::instance()->getVersionFilePath()), good);
+        QCOMPARE(preference("currentVersion"), QStringLiteral("2.0.0"));
+        QVERIFY(!QFileInfo::exists(m_cacheDir));
+        QCOMPARE(treeSnapshot(m_roots->root(), skipped), before);
+    }
+
+    void hostileEntryReportedOnce_data()
+    {
+        QTest::addColumn<QString>("report");
+        for (const HostileEntry &hostile : hostileEntries())
+            QTest::newRow(qPrintable(hostile.name)) << hostile.report;
+        QTest::newRow("empty exclusion prefix") << QStringLiteral("config error, resourcesExcludePath is empty:");
+    }
+
+    void hostileEntryReportedOnce()
+    {
+        QFETCH(QString, report);
+        QCOMPARE(m_hostileReports.count(report), 1);
     }
 };
 

@@ -2,9 +2,11 @@
 #include "Common/VYMd5.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameListDiffManager.h"
+#include "Report/VYTrackReportThread.h"
 #include "support/VYChildProcess.h"
 #include "support/VYFileSizeLimit.h"
 #include "support/VYGameTreeBuilder.h"
+#include "support/VYLockProbe.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
@@ -67,6 +69,18 @@ QJsonObject historyEntry(const QString &dest, const QString &md5, const QString 
                          qint64 size = 1)
 {
     return QJsonObject{{"dest", dest}, {"md5", md5}, {"size", double(size)}, {"sampleHash", sampleHash}};
+}
+
+// The list's entries as the record keeps them: each dest in its plain relative form.
+QJsonValue plainResource(const VYGameTreeBuilder &list)
+{
+    QJsonArray resource;
+    for (const QJsonValue &value : list.fileListObject().value("resource").toArray()) {
+        QJsonObject entry = value.toObject();
+        entry.insert("dest", entry.value("dest").toString().split('/', Qt::SkipEmptyParts).join('/'));
+        resource.append(entry);
+    }
+    return resource;
 }
 
 QStringList textsOf(const QJsonArray &array)
@@ -149,7 +163,7 @@ private slots:
         const QByteArray text = readBytes(m_recordPath);
         const QJsonObject record = QJsonDocument::fromJson(text).object();
         QCOMPARE(text, compact(record));
-        QCOMPARE(record.value("resource"), m_listA.fileListObject().value("resource"));
+        QCOMPARE(record.value("resource"), plainResource(m_listA));
         QCOMPARE(record.value("sampleHashInfo"), m_listA.fileListObject().value("sampleHashInfo"));
         QCOMPARE(textsOf(record.value("resourcesExcludePath").toArray()), QStringList{"Res"});
         QCOMPARE(record.value("currentGameInfo").toObject(),
@@ -157,10 +171,10 @@ private slots:
         QCOMPARE(record.value("history_sampleHashInfo").toObject(),
                  (QJsonObject{{"sampleNum", 3}, {"sampleBlockMaxSize", 16}}));
         QJsonArray expected;
-        for (const QString &dest : QStringList{"/lead/x.bin", "Res/r.pak", "a.bin", "b.bin"}) {
+        for (const QString &dest : QStringList{"Res/r.pak", "a.bin", "b.bin", "/lead/x.bin"}) {
             const QByteArray content = m_listA.content(dest);
-            expected.append(historyEntry(dest, VYGameTreeBuilder::md5Of(content), m_sampleHashesA.value(dest),
-                                         content.size()));
+            expected.append(historyEntry(dest.mid(dest.startsWith('/') ? 1 : 0), VYGameTreeBuilder::md5Of(content),
+                                         m_sampleHashesA.value(dest), content.size()));
         }
         QCOMPARE(record.value("history_game_list").toArray(), expected);
     }
@@ -219,6 +233,37 @@ private slots:
         QVERIFY(log.contains("local version ,not contains history_game_list", VYLogInfo));
         QVERIFY(log.contains("local version ,not contains v,sampleNum:0,sampleBlockMaxSize:0", VYLogInfo));
         QCOMPARE(VYGameFileDataManager::instance()->isIgnoreDirDiffNeedDownload("Res/plain.pak", content.size(),
+                                                                               m_installDir, false, true, false),
+                 0);
+    }
+
+    // Records written before dests were kept in plain form still find their files; an
+    // entry missing a field is reported with the manager's mutex released.
+    void historyInPlainFormReportedWithoutTheLock()
+    {
+        const QByteArray content("lead content");
+        QVERIFY(writeBytes(m_installDir + "/Res/lead.pak", content));
+        const QJsonArray history{historyEntry("/Res//lead.pak", VYGameTreeBuilder::md5Of(content).toUpper()),
+                                 QJsonObject{{"dest", "Res/nomd5.pak"}, {"size", 1}}};
+        const QJsonObject record{{"resource", history}, {"history_game_list", history}};
+        QVERIFY(writeBytes(m_recordPath, compact(record)));
+
+        static VYLockProbe *s_probe = nullptr;
+        static int s_reports = 0;
+        static int s_blocked = 0;
+        VYLockProbe probe;
+        s_probe = &probe;
+        s_reports = s_blocked = 0;
+        VYTrackReportThread::setTrackSink([](int, int, const QByteArray &) {
+            ++s_reports;
+            if (!s_probe->runsWithin([]() { VYGameFileDataManager::instance()->getUnusingFiles(); }))
+                ++s_blocked;
+        });
+        VYGameFileDataManager::instance()->getLocalGameListCacheData();
+        VYTrackReportThread::setTrackSink(nullptr);
+        QCOMPARE(s_reports, 1);
+        QCOMPARE(s_blocked, 0);
+        QCOMPARE(VYGameFileDataManager::instance()->isIgnoreDirDiffNeedDownload("Res/lead.pak", content.size(),
                                                                                m_installDir, false, true, false),
                  0);
     }
@@ -420,7 +465,7 @@ private slots:
 
         data->writeCurrentFilesConfig();
         QCOMPARE(QJsonDocument::fromJson(readBytes(m_recordPath)).object().value("resource"),
-                 m_listA.fileListObject().value("resource"));
+                 plainResource(m_listA));
     }
 
     // Without a cache folder there is no record: nothing is read, and nothing is

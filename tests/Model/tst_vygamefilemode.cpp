@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 #include <QtTest>
 #include <memory>
 
@@ -82,6 +83,41 @@ private slots:
         mode.dest.clear();
         QCOMPARE(mode.getCdnUrl(), QString());
         QVERIFY(tracks.records().isEmpty());
+    }
+
+    // "#", "?" and "%" belong to the file's name: they are sent percent-encoded, so the
+    // server is asked for that file and not for a shorter path with a query or fragment.
+    void cdnAddress_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("path"); // what the server reads as the path, decoded
+        QTest::newRow("plain") << "https://cdn.test/res/" << "Bin/a.dll" << "https://cdn.test/res/Bin/a.dll"
+                               << "/res/Bin/a.dll";
+        QTest::newRow("hash, question mark, percent")
+            << "https://cdn.test/res/" << "Data/a#1/b?c%41.pak" << "https://cdn.test/res/Data/a%231/b%3Fc%2541.pak"
+            << "/res/Data/a#1/b?c%41.pak";
+        QTest::newRow("space and non-ASCII") << "http://cdn.test/r/" << "Maps/new map/\u00e9t\u00e9.map"
+                                              << "http://cdn.test/r/Maps/new%20map/%C3%A9t%C3%A9.map"
+                                              << "/r/Maps/new map/\u00e9t\u00e9.map";
+        QTest::newRow("base without a closing slash") << "https://cdn.test/res" << "a.pak"
+                                                      << "https://cdn.test/res/a.pak" << "/res/a.pak";
+    }
+
+    void cdnAddress()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, dest);
+        QFETCH(QString, address);
+        QFETCH(QString, path);
+        const QString formed = VYGameFileMode::cdnAddress(base, dest);
+        QCOMPARE(formed, address);
+        // The transfer client reads the address as a user-given one: it must not change.
+        const QUrl url = QUrl::fromUserInput(formed);
+        QCOMPARE(url.path(QUrl::FullyDecoded), path);
+        QVERIFY(!url.hasQuery());
+        QVERIFY(!url.hasFragment());
     }
 
     void checkCacheFile_data()

@@ -1,4 +1,6 @@
 #include "Network/VYClientDownload.h"
+#include "Network/VYHttpResultCode.h"
+#include "Platform/VYPlatformFile.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
@@ -7,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <climits>
 #include <memory>
 
@@ -66,6 +69,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+// Stands in for a volume that has no room left.
+bool failWithNoSpace(int, const char *, qint64, int *errorCode)
+{
+    *errorCode = ENOSPC;
+    return false;
 }
 
 QStringList g_threadWarnings;
@@ -233,7 +243,8 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("%1: receive data over time,need to break connection!!!").arg(url), 3));
     }
 
-    void silentServerTimesOutAndRemovesTarget()
+    // No answer at all is a passing failure: the part stays for the next resume.
+    void silentServerTimesOutAndKeepsPart()
     {
         VYLogCapture log;
         const QString url = m_server->url(QStringLiteral("/silent"));
@@ -252,12 +263,13 @@ private slots:
         QCOMPARE(transfer.errors.first().first, -1);
         QCOMPARE(transfer.errors.first().second, QStringLiteral("%1,Operation canceled").arg(url));
         QVERIFY(clock.elapsed() >= kFirstDataMs);
-        QVERIFY(!QFile::exists(target));
+        QCOMPARE(readFile(target), QByteArray("earlier part"));
         QVERIFY(log.contains(QStringLiteral("RequestTimeout url:%1").arg(url), 1));
         QTRY_COMPARE(m_server->openConnectionCount(), 0);
     }
 
-    // Any answer outside 200..299 removes the target, with what was there before.
+    // An answer outside 200..299 that is no passing failure removes the target, with
+    // what was there before.
     void failedAnswerRemovesTarget_data()
     {
         QTest::addColumn<QString>("path");
@@ -291,6 +303,161 @@ private slots:
         QVERIFY(!QFile::exists(target));
         // The error page is no part of the file: it counts as no progress.
         QVERIFY(transfer.progress.isEmpty());
+    }
+
+    // A passing failure keeps the part for a resume; a whole file sent for a later
+    // part is wrong content: the part goes, and none of the body is written.
+    void failedTransferKeepsOrDropsPart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("kept");
+        const auto answer = [this](const QString &path, int status) {
+            VYTestHttpServer::Behaviour behaviour;
+            behaviour.status = status;
+            m_server->addFile(path, m_content);
+            m_server->setBehaviour(path, behaviour);
+            return path;
+        };
+        QTest::newRow("503") << answer("/unavailable.bin", 503) << 503 << true;
+        QTest::newRow("500") << answer("/fault.bin", 500) << 500 << true;
+        QTest::newRow("408") << answer("/timeout.bin", 408) << 408 << true;
+        QTest::newRow("429") << answer("/busy.bin", 429) << 429 << true;
+        QTest::newRow("403") << answer("/forbidden.bin", 403) << 403 << false;
+        VYTestHttpServer::Behaviour hangUp;
+        hangUp.dropWithoutAnswer = true;
+        m_server->setBehaviour(QStringLiteral("/hangup.bin"), hangUp);
+        QTest::newRow("closed without answer") << QStringLiteral("/hangup.bin") << int(VYHttpNoStatus) << true;
+        VYTestHttpServer::Behaviour wholeFile;
+        wholeFile.ignoreRange = true;
+        m_server->addFile(QStringLiteral("/norange.bin"), m_content);
+        m_server->setBehaviour(QStringLiteral("/norange.bin"), wholeFile);
+        QTest::newRow("200 ignoring the range") << QStringLiteral("/norange.bin") << int(VYHttpRangeIgnored) << false;
+    }
+
+    void failedTransferKeepsOrDropsPart()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, code);
+        QFETCH(bool, kept);
+        const QString target = freshTarget();
+        writeFile(target, m_content.left(1000));
+        VYClientDownload client(m_server->url(path));
+        Transfer transfer;
+
+        QCOMPARE(runTransfer(client, transfer, 1000, target, 0), 0);
+
+        QCOMPARE(transfer.ends, 1);
+        QCOMPARE(transfer.errors.size(), 1);
+        QCOMPARE(transfer.errors.first().first, code);
+        QVERIFY(transfer.progress.isEmpty());
+        if (kept)
+            QCOMPARE(readFile(target), m_content.left(1000));
+        else
+            QVERIFY(!QFile::exists(target));
+    }
+
+    // A 2xx answer cut short is no finished transfer: it fails, and the bytes that
+    // came stay after the part for the next resume.
+    void successCutShortFailsAndKeepsBytes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("bytes");
+        VYTestHttpServer::Behaviour dropped;
+        dropped.dropAfterBytes = 1000;
+        m_server->addFile(QStringLiteral("/dropped.bin"), m_content);
+        m_server->setBehaviour(QStringLiteral("/dropped.bin"), dropped);
+        QTest::newRow("connection dropped after 1000 bytes") << QStringLiteral("/dropped.bin") << qint64(1000);
+        VYTestHttpServer::Behaviour mute;
+        mute.stallAfterBytes = 0;
+        m_server->addFile(QStringLiteral("/mute.bin"), m_content);
+        m_server->setBehaviour(QStringLiteral("/mute.bin"), mute);
+        QTest::newRow("header, then silence") << QStringLiteral("/mute.bin") << qint64(0);
+        VYTestHttpServer::Behaviour unsized;
+        unsized.omitContentLength = true;
+        unsized.dropAfterBytes = 3000;
+        m_server->addFile(QStringLiteral("/unsized.bin"), m_content);
+        m_server->setBehaviour(QStringLiteral("/unsized.bin"), unsized);
+        QTest::newRow("no length, ended early") << QStringLiteral("/unsized.bin") << qint64(3000);
+    }
+
+    void successCutShortFailsAndKeepsBytes()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, bytes);
+        const QString target = freshTarget();
+        writeFile(target, m_content.left(500));
+        VYClientDownload client(m_server->url(path));
+        client.setExpectedBytes(m_content.size() - 500);
+        Transfer transfer;
+
+        QCOMPARE(runTransfer(client, transfer, 500, target, 0), 0);
+
+        QCOMPARE(transfer.ends, 1);
+        QCOMPARE(transfer.finishedCode, INT_MIN);
+        QCOMPARE(transfer.errors.size(), 1);
+        QCOMPARE(transfer.errors.first().first, int(VYHttpNoStatus));
+        QCOMPARE(transfer.progressSum(), bytes);
+        QCOMPARE(readFile(target), m_content.left(int(500 + bytes)));
+    }
+
+    // A server that sends far more than the file can hold: the transfer stops once it
+    // passes the expected bytes, and the part (wrong content) goes.
+    void bytesPastTheExpectedSizeFail_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::newRow("from the start") << qint64(0);
+        QTest::newRow("resumed") << qint64(1000);
+    }
+
+    void bytesPastTheExpectedSizeFail()
+    {
+        QFETCH(qint64, start);
+        const qint64 listedSize = 100000;
+        m_server->addFile(QStringLiteral("/oversized.bin"), patternBytes(8 * 1024 * 1024));
+        const QString target = freshTarget();
+        writeFile(target, m_content.left(int(start)));
+        VYClientDownload client(m_server->url(QStringLiteral("/oversized.bin")));
+        client.setExpectedBytes(listedSize - start);
+        Transfer transfer;
+        qint64 largest = 0;
+        connect(&client, &VYClientDownload::vyProgress, &m_receiver,
+                [&] { largest = qMax(largest, QFileInfo(target).size()); });
+
+        QCOMPARE(runTransfer(client, transfer, start, target, 0), 0);
+
+        QCOMPARE(transfer.ends, 1);
+        QCOMPARE(transfer.errors.size(), 1);
+        QCOMPARE(transfer.errors.first().first, int(VYHttpTooMuchData));
+        QVERIFY2(transfer.progressSum() <= listedSize - start, qPrintable(QString::number(transfer.progressSum())));
+        QVERIFY(largest <= listedSize);
+        QVERIFY(!QFile::exists(target));
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
+    // A full disk ends the transfer at once, as its own fault, and keeps the part.
+    void fullDiskStopsTheTransfer()
+    {
+        const QString target = freshTarget();
+        writeFile(target, m_content.left(100));
+        VYClientDownload client(m_server->url(QStringLiteral("/crawl.bin")));
+        Transfer transfer;
+        VYPlatformFile::setWriteFunction(&failWithNoSpace);
+        QElapsedTimer clock;
+        clock.start();
+
+        const int started = runTransfer(client, transfer, 100, target, 0);
+        VYPlatformFile::setWriteFunction(nullptr);
+
+        QCOMPARE(started, 0);
+        QCOMPARE(transfer.ends, 1);
+        QCOMPARE(transfer.errors.size(), 1);
+        QCOMPARE(transfer.errors.first().first, int(VYHttpDiskFull));
+        QVERIFY(transfer.progress.isEmpty());
+        QCOMPARE(readFile(target), m_content.left(100));
+        // Stopped at the first chunk: the whole crawl would take over 3 s.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
     }
 
     void abortInClientThreadReportsNothing()

@@ -103,6 +103,8 @@ private slots:
         VYTestHttpServer::Behaviour silent;
         silent.silent = true;
         m_server->setBehaviour(QStringLiteral("/silent"), silent);
+        m_server->addFile(QStringLiteral("/huge"), QByteArray(VYClientRequest::kMaxDocumentBytes + 1, 'x'));
+        m_server->addFile(QStringLiteral("/largest"), QByteArray(VYClientRequest::kMaxDocumentBytes, 'x'));
     }
 
     void cleanupTestCase()
@@ -137,6 +139,11 @@ private slots:
         QTest::newRow("no status: connection refused") << refusingUrl() << -1 << QStringLiteral("refused") << false << 0;
         QTest::newRow("200 cut short is no success")
             << m_server->url(QStringLiteral("/cut")) << -1 << QStringLiteral("closed") << false << 1;
+        QTest::newRow("document of 16 MiB") << m_server->url(QStringLiteral("/largest")) << 0
+                                            << QString(VYClientRequest::kMaxDocumentBytes, 'x') << true << 1;
+        QTest::newRow("document past 16 MiB is refused")
+            << m_server->url(QStringLiteral("/huge")) << -1 << QStringLiteral("document larger than 16777216 bytes")
+            << true << 1;
     }
 
     void resultFollowsStatus()

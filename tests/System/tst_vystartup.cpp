@@ -58,7 +58,11 @@ int runLauncherChild(int argc, char *argv[])
     const int quitAfterMs = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
     return VYStartup::run(argc, argv, [quitAfterMs] {
         // Hide the window as the tray does; say so once a later start brings it back.
-        QWidget *window = QApplication::topLevelWidgets().value(0);
+        QWidget *window = nullptr;
+        for (QWidget *candidate : QApplication::topLevelWidgets()) {
+            if (candidate->windowTitle() == QStringLiteral("Trevanis Ashmoor"))
+                window = candidate;   // the main window (the tray menu is a top-level widget too)
+        }
         window->hide();
         auto *poll = new QTimer(qApp);
         QObject::connect(poll, &QTimer::timeout, [window, poll] {
@@ -94,7 +98,11 @@ private:
             QDir().mkpath(dir.path() + QStringLiteral("/appdata"));
             QFile ini(dir.path() + QStringLiteral("/app/VYLauncher.ini"));
             if (ini.open(QIODevice::WriteOnly))
-                ini.write("[launcher]\nsingle_instance_key=" + key.toUtf8() + "\n");
+                // Every document address points at a closed port on this machine.
+                ini.write("[launcher]\nsingle_instance_key=" + key.toUtf8()
+                          + "\n[hosts]\nprimary_cdn=http://127.0.0.1:1\nsecondary_cdn=http://127.0.0.1:1\n"
+                            "web_cdn=http://127.0.0.1:1\nofficial_site=http://127.0.0.1:1\n"
+                            "[report]\nreceiver=http://127.0.0.1:1/\n[appsflyer]\nbase_url=http://127.0.0.1:1\n");
         }
         QString path() const { return dir.path(); }
         QList<QByteArray> logLines() const

@@ -258,6 +258,11 @@ private slots:
         QCOMPARE(takeDownloadQueue(&doneBytes), queued);
         QCOMPARE(doneBytes, qint64(0));
         QCOMPARE(data->getScanModelCount(), 0);
+        // Only the copy found good in the download cache counts as verified there: the
+        // move may install it.
+        const auto md5 = [this](const QString &dest) { return VYGameTreeBuilder::md5Of(m_tree.content(dest)); };
+        QVERIFY(data->isCacheFileVerified("Data/cached.bin", md5("/Data/cached.bin")));
+        QVERIFY(!data->isCacheFileVerified("Data/good.bin", md5("Data/good.bin")));
         QCOMPARE(VYGameFileManager::instance()->getTotalSize(), total);
         QCOMPARE(VYGameFileManager::instance()->getLocalSize(), total - queuedSize);
         QVERIFY(VYGameDownManager::instance()->isNeedDownloadGame());

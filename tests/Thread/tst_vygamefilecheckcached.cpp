@@ -1,7 +1,10 @@
+#include "Game/VYGameDownManager.h"
+#include "Game/VYGameFileCheckCachedManager.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
 #include "Model/VYGameFileMode.h"
 #include "Platform/VYPlatformFile.h"
+#include "System/VYSystem.h"
 #include "Thread/VYGameFileCheckThread.h"
 #include "support/VYChildProcess.h"
 #include "support/VYGameTreeBuilder.h"
@@ -16,6 +19,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 
 // A scan that follows an earlier one in a new run trusts the earlier results: each run
@@ -60,7 +64,29 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// Child: one scan with the given origin; prints what it hashed and queued.
+// Every dest the cached check lists of the scan's kind hold, over their four files.
+QStringList listedDests(int checkFrom)
+{
+    const char *name = checkFrom == 2 ? VYGameFileCheckCachedManager::kRepairFileName
+                                      : VYGameFileCheckCachedManager::kHashFileName;
+    QStringList dests;
+    for (int index = 0; index < VYGameFileCheckCachedManager::kFileCount; ++index) {
+        QFile file(QStringLiteral("%1/%2/%3_%4")
+                       .arg(VYSystem::instance()->getCacheDirectoryPath(),
+                            QLatin1String(VYGameFileCheckCachedManager::kFolderName))
+                       .arg(index)
+                       .arg(QLatin1String(name)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QJsonValue &item : QJsonDocument::fromJson(file.readAll()).object().value("resources").toArray())
+            dests << item.toObject().value("dest").toString();
+    }
+    dests.sort();
+    return dests;
+}
+
+// Child: one scan with the given origin; prints what it hashed and queued, the scan
+// progress it showed and what the cached check lists hold afterwards.
 int runScanChild(int checkFrom)
 {
     vyApplyChildRoots();
@@ -75,6 +101,10 @@ int runScanChild(int checkFrom)
     bool finished = false;
     QObject::connect(VYGameFileManager::instance(), &VYGameFileManager::checkGameFinished, QCoreApplication::instance(),
                      [&finished]() { finished = true; }, Qt::QueuedConnection);
+    QList<float> progress;
+    QObject::connect(VYGameDownManager::instance(), &VYGameDownManager::updateCheckFilesProgressSignal,
+                     QCoreApplication::instance(), [&progress](float value) { progress << value; },
+                     Qt::QueuedConnection);
     if (data->checkGameFileModes(checkFrom == 2, checkFrom) != 0)
         return 4;
     if (!QTest::qWaitFor([&finished]() { return finished && VYGameFileCheckThread::liveCount() == 0; }, 30000))
@@ -85,8 +115,12 @@ int runScanChild(int checkFrom)
     queued.sort();
     QStringList hashed = g_hashed;
     hashed.sort();
+    QCoreApplication::processEvents();
     const QJsonObject result{{"hashed", QJsonArray::fromStringList(hashed)},
-                             {"queued", QJsonArray::fromStringList(queued)}};
+                             {"queued", QJsonArray::fromStringList(queued)},
+                             {"maxProgress", progress.isEmpty() ? -1.0 : double(*std::max_element(progress.begin(), progress.end()))},
+                             {"lastProgress", progress.isEmpty() ? -1.0 : double(progress.last())},
+                             {"listed", QJsonArray::fromStringList(listedDests(checkFrom))}};
     std::printf("RESULT %s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     return 0;
@@ -151,6 +185,46 @@ private slots:
         const QJsonObject second = scanInChild(root.path(), checkFrom);
         QCOMPARE(textsOf(second.value("queued")), wrongOnes);
         QCOMPARE(textsOf(second.value("hashed")), QStringList{"wrong.bin"});
+    }
+
+    // Each run records every file again: the lists keep one result per file, and the
+    // scan's progress counts a file once even when files found good before have gone.
+    void listsAndProgressCountEachFileOnce_data()
+    {
+        secondScanTrustsEarlierResults_data();
+    }
+
+    void listsAndProgressCountEachFileOnce()
+    {
+        QFETCH(int, checkFrom);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        for (const char *folder : {"app", "appdata", "config"})
+            QVERIFY(QDir(root.path()).mkpath(QLatin1String(folder)));
+        const VYGameTreeBuilder tree = gameTree();
+        const QString install = installDir(root.path());
+        QVERIFY(tree.writeFiles(install));
+        QStringList all;
+        for (const VYGameTreeBuilder::File &file : tree.files())
+            all << file.dest;
+        all.sort();
+
+        for (int run = 0; run < 3; ++run) {
+            const QJsonObject result = scanInChild(root.path(), checkFrom);
+            QCOMPARE(textsOf(result.value("listed")), all);
+            QCOMPARE(result.value("lastProgress").toDouble(), 100.0);
+        }
+        // Files the lists hold as good vanish: they are checked and queued again,
+        // each counted once.
+        for (const char *gone : {"Data/good1.bin", "Data/good2.bin", "Data/cached.bin", "Data/short.bin"})
+            QVERIFY(QFile::remove(install + "/" + gone));
+        const QJsonObject result = scanInChild(root.path(), checkFrom);
+        QCOMPARE(textsOf(result.value("queued")),
+                 QStringList({"Data/cached.bin", "Data/good1.bin", "Data/good2.bin", "Data/short.bin"}));
+        QVERIFY2(result.value("maxProgress").toDouble() <= 100.0,
+                 qPrintable(QString::number(result.value("maxProgress").toDouble())));
+        QCOMPARE(result.value("lastProgress").toDouble(), 100.0);
+        QCOMPARE(textsOf(result.value("listed")), all);
     }
 };
 

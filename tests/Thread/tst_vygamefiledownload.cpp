@@ -3,6 +3,7 @@
 #include "Game/VYGameFileManager.h"
 #include "Model/VYGameFileMode.h"
 #include "Network/VYClientDownload.h"
+#include "Platform/VYPlatformFile.h"
 #include "Report/VYTrackEventId.h"
 #include "System/VYSystem.h"
 #include "Thread/VYGameFileDownloadThread.h"
@@ -17,9 +18,29 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
+bool failWithNoSpace(int, const char *, qint64, int *errorCode)
+{
+    *errorCode = ENOSPC;
+    return false;
+}
+
+// The back-offs the threads announced, in order.
+QList<int> announcedBackoffs(const VYLogCapture &log)
+{
+    QList<int> backoffs;
+    for (const VYLogCapture::Line &line : log.lines()) {
+        const QByteArray marker = " failed, next attempt in ";
+        const int at = line.text.indexOf(marker);
+        if (at >= 0)
+            backoffs << line.text.mid(at + marker.size()).split(' ').first().toInt();
+    }
+    return backoffs;
+}
+
 const QString kCdnPath = QStringLiteral("/cdn/");
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -54,8 +75,16 @@ public:
                     Q_UNUSED(size);
                 },
                 Qt::QueuedConnection);
+        connect(thread, &VYGameFileDownloadThread::diskFull, this, [this] { ++diskFull; }, Qt::QueuedConnection);
     }
 
+    void start(VYGameFileDownloadThread *thread)
+    {
+        watch(thread);
+        thread->enableDownload(true);
+    }
+
+    int diskFull = 0;
     QList<QPair<QString, qlonglong>> finished;
     qint64 progressBytes = 0;
     int receiveSignals = 0;
@@ -92,6 +121,13 @@ private:
         VYGameFileDataManager::instance()->pushMode(std::move(entry));
     }
 
+    // Queues dest, whose file the server answers with behaviour.
+    void queueServed(const QString &dest, const VYTestHttpServer::Behaviour &behaviour)
+    {
+        m_server->setBehaviour(filePath(dest), behaviour);
+        queue(dest);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -104,6 +140,7 @@ private slots:
         VYGameFileDownloadThread::s_takeMissedWaitMs = 50;
         VYGameFileDownloadThread::s_startFailedWaitMs = 300;
         VYGameFileDownloadThread::s_badCacheWaitMs = 50;
+        VYGameFileDownloadThread::s_retryBackoffBaseMs = 50;
 
         for (int i = 0; i < 12; ++i)
             m_game.addGeneratedFile(QStringLiteral("Data/set%1/file%2.pak").arg(i % 3).arg(i), 1000 + 137 * i, i + 1);
@@ -144,10 +181,10 @@ private slots:
         QTest::newRow("partial: resumed") << content.left(400) << false << QStringList{"bytes=400-"} << qint64(600);
         QTest::newRow("full size but wrong: removed, fetched whole")
             << wrong << false << QStringList{"bytes=0-"} << qint64(1000);
-        // The whole body appended to the part fails the MD5 check: the file goes, and the
+        // A whole file sent for the later part is not written: the part goes, and the
         // next attempt starts from nothing.
         QTest::newRow("whole answer to a ranged request: fetched again")
-            << content.left(400) << true << QStringList{"bytes=400-", "bytes=0-"} << qint64(2000);
+            << content.left(400) << true << QStringList{"bytes=400-", "bytes=0-"} << qint64(1000);
     }
 
     void cachedCopy()
@@ -161,14 +198,12 @@ private slots:
             QVERIFY(writeFile(cachePath(dest), cached));
         VYTestHttpServer::Behaviour behaviour;
         behaviour.ignoreRange = ignoreRange;
-        m_server->setBehaviour(filePath(dest), behaviour);
-        queue(dest);
+        queueServed(dest, behaviour);
 
         VYLogCapture log;
         VYGameFileDownloadThread thread(0);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QVERIFY(thread.wait(20000));
         m_server->clearBehaviour(filePath(dest));
 
@@ -182,21 +217,32 @@ private slots:
         QVERIFY(log.contains("thread:VY-Game-Down-0: end download", VYLogWarning));
     }
 
-    // A 404 is reported and the file goes back to the queue; the next attempt succeeds.
+    // A failed answer is reported and the file goes back to the queue; the next attempt
+    // succeeds. A passing failure keeps the cached part, any other answer drops it.
+    void failedAnswerIsRetried_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("ranges");
+        QTest::newRow("404: part dropped") << 404 << QStringList({"bytes=300-", "bytes=0-"});
+        QTest::newRow("503: part kept") << 503 << QStringList({"bytes=300-", "bytes=300-"});
+        QTest::newRow("429: part kept") << 429 << QStringList({"bytes=300-", "bytes=300-"});
+    }
+
     void failedAnswerIsRetried()
     {
+        QFETCH(int, status);
+        QFETCH(QStringList, ranges);
         const QString dest = QStringLiteral("Data/one.pak");
-        VYTestHttpServer::Behaviour notFound;
-        notFound.status = 404;
-        notFound.headerDelayMs = 500; // time to lift the failure before the retry
-        m_server->setBehaviour(filePath(dest), notFound);
-        queue(dest);
+        QVERIFY(writeFile(cachePath(dest), m_game.content(dest).left(300)));
+        VYTestHttpServer::Behaviour failing;
+        failing.status = status;
+        failing.headerDelayMs = 500; // time to lift the failure before the retry
+        queueServed(dest, failing);
 
         VYTrackCapture tracks;
         VYGameFileDownloadThread thread(1);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QTRY_COMPARE(m_server->requests(filePath(dest)).size(), 1);
         m_server->clearBehaviour(filePath(dest));
         QVERIFY(thread.wait(20000));
@@ -204,12 +250,127 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 1000}}));
         QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
-        QCOMPARE(rangesOf(m_server->requests(filePath(dest))), QStringList({"bytes=0-", "bytes=0-"}));
+        QCOMPARE(rangesOf(m_server->requests(filePath(dest))), ranges);
         const QList<QJsonObject> errors = tracks.events(VYTrackEventId::ServerError);
         QCOMPARE(errors.size(), 1);
         const QString message = errors.at(0).value("msg").toString();
-        QVERIFY2(message.startsWith("thread:VY-Game-Down-1,download connect fail, ") && message.endsWith(",code:404"),
+        QVERIFY2(message.startsWith("thread:VY-Game-Down-1,download connect fail, ")
+                     && message.endsWith(QStringLiteral(",code:%1").arg(status)),
                  qPrintable(message));
+    }
+
+    // A file that keeps failing waits longer before each attempt: the base, doubled
+    // up to the cap; a success starts it from the base again.
+    void failedFileBacksOff()
+    {
+        const int savedBase = VYGameFileDownloadThread::s_retryBackoffBaseMs;
+        const int savedMax = VYGameFileDownloadThread::s_retryBackoffMaxMs;
+        VYGameFileDownloadThread::s_retryBackoffBaseMs = 100;
+        VYGameFileDownloadThread::s_retryBackoffMaxMs = 400;
+        const QString dest = QStringLiteral("Data/one.pak");
+        VYTestHttpServer::Behaviour unavailable;
+        unavailable.status = 503;
+        queueServed(dest, unavailable);
+
+        VYLogCapture log;
+        VYGameFileDownloadThread thread(0);
+        Reports reports;
+        reports.start(&thread);
+        QTest::qWait(1000);
+        // Without a pause this would be hundreds of requests.
+        QVERIFY2(m_server->requests(filePath(dest)).size() <= 6,
+                 qPrintable(QString::number(m_server->requests(filePath(dest)).size())));
+        QTRY_VERIFY(announcedBackoffs(log).size() >= 5);
+        QCOMPARE(announcedBackoffs(log).mid(0, 5), QList<int>({100, 200, 400, 400, 400}));
+
+        m_server->clearBehaviour(filePath(dest));
+        QVERIFY(thread.wait(20000));
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 1000}}));
+
+        // After the success, the next failure of the file waits the base again.
+        QVERIFY(QFile::remove(cachePath(dest)));
+        m_server->setBehaviour(filePath(dest), unavailable);
+        log.clear();
+        queue(dest);
+        thread.enableDownload(true);
+        QTRY_VERIFY(!announcedBackoffs(log).isEmpty());
+        QCOMPARE(announcedBackoffs(log).first(), 100);
+        thread.enableDownload(false);
+        QVERIFY(thread.wait(20000));
+        m_server->clearBehaviour(filePath(dest));
+        VYGameFileDownloadThread::s_retryBackoffBaseMs = savedBase;
+        VYGameFileDownloadThread::s_retryBackoffMaxMs = savedMax;
+    }
+
+    // A full disk stops the thread at once: no retry, the file back in the queue and
+    // the disk reported for the whole download to stop.
+    void fullDiskStopsTheThread()
+    {
+        queue(QStringLiteral("Data/one.pak"));
+        queue(QStringLiteral("Data/trickle.pak"));
+        VYPlatformFile::setWriteFunction(&failWithNoSpace);
+
+        VYGameFileDownloadThread thread(0);
+        Reports reports;
+        reports.start(&thread);
+        const bool ended = thread.wait(5000);
+        VYPlatformFile::setWriteFunction(nullptr);
+        if (!ended) {
+            thread.enableDownload(false);
+            thread.wait(20000);
+        }
+
+        QVERIFY(ended);
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.diskFull, 1);
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 2);
+        QVERIFY(reports.finished.isEmpty());
+    }
+
+    // Enabled again while its run is ending (the window held open by the seam), a
+    // thread goes on: after a pause, and after its queue had run dry.
+    void enabledWhileEndingKeepsRunning_data()
+    {
+        QTest::addColumn<bool>("pausedMidTransfer");
+        QTest::newRow("pause, then resume") << true;
+        QTest::newRow("queue ran dry, then new files") << false;
+    }
+
+    void enabledWhileEndingKeepsRunning()
+    {
+        QFETCH(bool, pausedMidTransfer);
+        VYGameFileDownloadThread::s_endOfRunPauseMs = 500;
+        const QString dest = QStringLiteral("Data/trickle.pak");
+        VYTestHttpServer::Behaviour trickle;
+        trickle.chunkBytes = 500;
+        trickle.chunkIntervalMs = 100;
+        m_server->setBehaviour(filePath(dest), trickle);
+        if (pausedMidTransfer)
+            queue(dest);
+
+        VYLogCapture log;
+        VYGameFileDownloadThread thread(2);
+        Reports reports;
+        reports.start(&thread);
+        if (pausedMidTransfer) {
+            QTRY_VERIFY(reports.receiveSignals > 0);
+            thread.enableDownload(false);
+        }
+        QTRY_VERIFY(log.contains("thread:VY-Game-Down-2: end download", VYLogWarning));
+        QVERIFY(thread.isRunning());
+        if (!pausedMidTransfer)
+            queue(dest);
+        thread.enableDownload(true);
+        m_server->clearBehaviour(filePath(dest));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.finished.isEmpty(), 20000);
+        QVERIFY(thread.wait(20000));
+        VYGameFileDownloadThread::s_endOfRunPauseMs = 0;
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 6000}}));
+        QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
     }
 
     // A transfer that stalls is closed by the watchdog: event 10040 with the HTTP status
@@ -221,14 +382,12 @@ private slots:
         const QString dest = QStringLiteral("Data/stall.pak");
         VYTestHttpServer::Behaviour stall;
         stall.stallAfterBytes = 1000;
-        m_server->setBehaviour(filePath(dest), stall);
-        queue(dest);
+        queueServed(dest, stall);
 
         VYTrackCapture tracks;
         VYGameFileDownloadThread thread(2);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QVERIFY(thread.wait(30000));
         m_server->clearBehaviour(filePath(dest));
         VYClientDownload::s_stallTimeoutMs = savedStall;
@@ -255,8 +414,7 @@ private slots:
         VYTrackCapture tracks;
         VYGameFileDownloadThread thread(3);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QTRY_VERIFY(!tracks.events(VYTrackEventId::ServerError).isEmpty());
         QVERIFY(QDir(cachePath(dest)).removeRecursively());
         QVERIFY(thread.wait(20000));
@@ -277,14 +435,12 @@ private slots:
         VYTestHttpServer::Behaviour trickle;
         trickle.chunkBytes = 500;
         trickle.chunkIntervalMs = 100;
-        m_server->setBehaviour(filePath(dest), trickle);
-        queue(dest);
+        queueServed(dest, trickle);
 
         VYLogCapture log;
         VYGameFileDownloadThread thread(0);
         Reports reports;
-        reports.watch(&thread);
-        thread.enableDownload(true);
+        reports.start(&thread);
         QTRY_VERIFY(reports.receiveSignals > 0);
         thread.enableDownload(false);
         QVERIFY(thread.wait(20000));

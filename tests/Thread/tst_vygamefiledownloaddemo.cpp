@@ -61,7 +61,7 @@ private slots:
         const QString tools = QStringLiteral(VY_SOURCE_DIR "/tools/democdn/");
         QCOMPARE(runTool("bash", {tools + "democdn.sh", "generate", "--small", "--out", m_out.path(), "--hlx", m_hlx}),
                  0);
-        QCOMPARE(runTool("python3", {tools + "democdn.py", "config", "--out", m_out.path(), "--origin", kOrigin}), 0);
+        QCOMPARE(runTool("python3", {tools + "democdn.py", "config", "--out", m_out.path(), "--origin", kOrigin, "--no-launcher-index"}), 0);
     }
 
     void generatedGameReadsBack()

@@ -6,3 +6,11 @@ endforeach()
 
 # The main window, on the real xcb platform too.
 vy_add_xcb_test(tst_vyhomewidget)
+
+# The game panel end to end on the real xcb platform (its offscreen run skips). It
+# starts the demo game, so it runs alone: a second "HLX.exe" would keep it running.
+vy_add_xcb_test(tst_vygamepanele2e)
+if(TARGET tst_vygamepanele2e)
+    add_dependencies(tst_vygamepanele2e democdn_hlx)
+    set_tests_properties(tst_vygamepanele2e_xcb PROPERTIES RUN_SERIAL TRUE)
+endif()

@@ -3,9 +3,9 @@
 
 generate: a sample game below OUT/www: its files, the file list and the game
           configuration at the path the launcher asks for.
-config:   (re)writes the game configuration, the news document and the top bar's
-          issue-tracking and social documents for the address
-          the server listens on.
+config:   (re)writes the game configuration, the news document, the top bar's
+          issue-tracking and social documents and the launcher index (with its
+          animated background) for the address the server listens on.
 """
 
 import argparse
@@ -19,6 +19,8 @@ import shutil
 import struct
 import sys
 import zlib
+
+from launcher_index import write_launcher_index
 
 GAME_ID = "V143"
 APP_ID = "4"
@@ -182,6 +184,7 @@ def generate(args):
         write_config(out, args.origin)
         write_news(out, args.origin)
         write_strips(out, args.origin)
+        write_launcher_index(out, args.origin, args.app_id, args.game_id)
     print("generated %d files, %d bytes, version %s, in %s"
           % (meta["fileCount"], meta["totalBytes"], args.version, www))
 
@@ -418,6 +421,11 @@ def config(args):
     write_config(os.path.abspath(args.out), args.origin)
     write_news(os.path.abspath(args.out), args.origin)
     write_strips(os.path.abspath(args.out), args.origin)
+    if args.no_launcher_index:
+        return
+    with open(os.path.join(os.path.abspath(args.out), META_NAME), encoding="utf-8") as f:
+        meta = json.load(f)
+    write_launcher_index(os.path.abspath(args.out), args.origin, meta["appId"], meta["gameId"])
 
 
 def parse_size(text):
@@ -451,6 +459,8 @@ def main():
     cfg = commands.add_parser("config", help="write the configuration and news for a server address")
     cfg.add_argument("--out", required=True)
     cfg.add_argument("--origin", required=True, help="e.g. http://127.0.0.1:8480")
+    cfg.add_argument("--no-launcher-index", action="store_true",
+                     help="only the game configuration (drawing the animation takes a while)")
     cfg.set_defaults(run=config)
 
     args = parser.parse_args()

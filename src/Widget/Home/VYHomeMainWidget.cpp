@@ -37,5 +37,6 @@ QWidget *VYHomeMainWidget::bannerPlace() const
 
 void VYHomeMainWidget::retranslateUI()
 {
-    // The game panel's pages re-translate themselves through the panel (not built yet).
+    if (downHomeWidget)
+        downHomeWidget->retranslateUI();
 }

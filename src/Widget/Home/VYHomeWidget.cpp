@@ -9,6 +9,7 @@
 #include "System/VYAppInfo.h"
 #include "Widget/AlertDlg/VYCommonAlertManager.h"
 #include "Widget/AlertDlg/VYDiskAlert.h"
+#include "Widget/Home/VYAnimateBgPlayer.h"
 #include "Widget/VYDialogParts.h"
 #include "Widget/Home/VYExtentdWidget.h"
 #include "Widget/Home/VYHomeClosePolicy.h"
@@ -26,19 +27,16 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSpacerItem>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
-const char *const kBackgroundPath = ":/vy/backgroud/home.png";
 const char *const kTopBarBackgroundPath = ":/vy/backgroud/top_bar_bg.png";
 const char *const kIconPath = ":/vy/home/icon.png";
 const char *const kLogoPath = ":/vy/home/logo_en.png";
 constexpr int kMainColumnWidth = 454;
 constexpr int kMainColumnHeight = 660;
-constexpr qreal kCornerRadius = 15;
 
 void sendEvent(int eventId)
 {
@@ -72,6 +70,7 @@ VYHomeWidget::VYHomeWidget(QWidget *parent)
     sendEvent(VYTrackEventId::StarterShowUiBegin);
     setUpUI();
     setUpTrayIcon();
+    checkAnimationBgRes();
     sendEvent(VYTrackEventId::StarterShowUiEnd);
     VYUIManager::instance()->setHomeWidget(this);
 }
@@ -280,19 +279,27 @@ void VYHomeWidget::enterEvent(QEvent *)
 
 void VYHomeWidget::paintEvent(QPaintEvent *event)
 {
-    const QPixmap background(QString::fromLatin1(kBackgroundPath));
-    if (background.isNull()) {
+    QPainter painter(this);
+    // The current frame of the animation, or the static background while it is off.
+    if (!animateBg || !animateBg->paint(painter)) {
+        painter.end();
         QWidget::paintEvent(event);
         return;
     }
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, background.width(), background.height()), kCornerRadius, kCornerRadius);
-    painter.setClipPath(clip);
-    painter.drawPixmap(0, 0, background);
     if (!topBarBackground.isNull())
         painter.drawPixmap(0, 0, topBarBackground);
+}
+
+// Plays the animation the previous run stored, when its folder is complete.
+void VYHomeWidget::checkAnimationBgRes()
+{
+    animateBg = new VYAnimateBgPlayer(this);
+    connect(animateBg, &VYAnimateBgPlayer::frameChanged, this, qOverload<>(&QWidget::update));
+    connect(animateBg, &VYAnimateBgPlayer::sloganChanged, this, [this](const QString &path) {
+        if (extentdWidget)
+            extentdWidget->setImage(path);
+    });
+    animateBg->startFromCache();
 }
 
 void VYHomeWidget::closeEvent(QCloseEvent *event)

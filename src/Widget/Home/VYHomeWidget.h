@@ -10,6 +10,7 @@ class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QVBoxLayout;
+class VYAnimateBgPlayer;
 class VYExtentdWidget;
 class VYHomeClosePolicy;
 class VYHomeMainWidget;
@@ -35,6 +36,9 @@ public:
     QLabel *getVersionLabel() const { return versionLabel; }
     // The tray icon, or null when its picture did not load.
     QSystemTrayIcon *getTrayIcon() const { return trayIcon; }
+    // The animated background: the self-update manager's didDownloadAnimationRes is
+    // handed to its didDownloadAnimationRes.
+    VYAnimateBgPlayer *getAnimateBgPlayer() const { return animateBg; }
 
     // Deletes the logo column, the top bar and the layouts; each is skipped when
     // already gone. The right-hand column, the version text and the tray stay.
@@ -63,6 +67,7 @@ private:
     void onRepair();
     void openSettings();
     void onScanFinished();
+    void checkAnimationBgRes();
 
     QPixmap topBarBackground;
     VYHomeMainWidget *homeMainWidget = nullptr;
@@ -80,4 +85,5 @@ private:
     QGridLayout *bodyLayout = nullptr;
     QVBoxLayout *logoLayout = nullptr;
     VYHomeClosePolicy *closePolicy = nullptr;
+    VYAnimateBgPlayer *animateBg = nullptr;
 };

@@ -181,4 +181,155 @@
         <translation>点击跳转</translation>
     </message>
 </context>
+<context>
+    <name>VYStartupGame</name>
+    <message>
+        <source>更新</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>进入游戏</source>
+        <translation>进入游戏</translation>
+    </message>
+    <message>
+        <source>版本内容</source>
+        <translation>版本内容</translation>
+    </message>
+    <message>
+        <source>正在运行...</source>
+        <translation>正在运行...</translation>
+    </message>
+    <message>
+        <source>最新版本：%1</source>
+        <translation>最新版本：%1</translation>
+    </message>
+    <message>
+        <source>当前版本: %1</source>
+        <translation>当前版本: %1</translation>
+    </message>
+</context>
+<context>
+    <name>VYCheckGameFiles</name>
+    <message>
+        <source>正在检查游戏资源</source>
+        <translation>正在检查游戏资源</translation>
+    </message>
+    <message>
+        <source>游戏更新</source>
+        <translation>游戏更新</translation>
+    </message>
+</context>
+<context>
+    <name>VYStartDownloadGame</name>
+    <message>
+        <source>&lt;div&gt;&lt;span style=&quot;color:#ffffff;&quot;&gt;%1&lt;/span&gt;&lt;a href=&quot;%3&quot; style=&quot;text-decoration:none;&quot;&gt;&lt;span style=&quot;color:#7aafff;&quot;&gt;%2&lt;/span&gt;&lt;/a&gt;&lt;/div&gt;</source>
+        <translation>&lt;div&gt;&lt;span style=&quot;color:#ffffff;&quot;&gt;%1&lt;/span&gt;&lt;a href=&quot;%3&quot; style=&quot;text-decoration:none;&quot;&gt;&lt;span style=&quot;color:#7aafff;&quot;&gt;%2&lt;/span&gt;&lt;/a&gt;&lt;/div&gt;</translation>
+    </message>
+    <message>
+        <source>已下载？</source>
+        <translation>已下载？</translation>
+    </message>
+    <message>
+        <source> 手动指定目录</source>
+        <translation> 手动指定目录</translation>
+    </message>
+    <message>
+        <source>下载游戏</source>
+        <translation>下载游戏</translation>
+    </message>
+    <message>
+        <source>最新版本：%1</source>
+        <translation>最新版本：%1</translation>
+    </message>
+    <message>
+        <source>所需空间：%1  可用空间：%2</source>
+        <translation>所需空间：%1  可用空间：%2</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>路径长度超出允许范围</source>
+        <translation>路径长度超出允许范围</translation>
+    </message>
+    <message>
+        <source>路径无效</source>
+        <translation>路径无效</translation>
+    </message>
+</context>
+<context>
+    <name>VYDownloadGame</name>
+    <message>
+        <source>安装日志</source>
+        <translation>安装日志</translation>
+    </message>
+    <message>
+        <source>下载版本：%1</source>
+        <translation>下载版本：%1</translation>
+    </message>
+    <message>
+        <source>下载速度：%1/S</source>
+        <translation>下载速度：%1/S</translation>
+    </message>
+    <message>
+        <source>剩余时间：%1</source>
+        <translation>剩余时间：%1</translation>
+    </message>
+</context>
+<context>
+    <name>VYDownHomeWidget</name>
+    <message>
+        <source>正在检查更新</source>
+        <translation>正在检查更新</translation>
+    </message>
+    <message>
+        <source>正在检查游戏资源...</source>
+        <translation>正在检查游戏资源...</translation>
+    </message>
+    <message>
+        <source>正在解压文件，请勿关闭</source>
+        <translation>正在解压文件，请勿关闭</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>游戏不存在</source>
+        <translation>游戏不存在</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，请清理空间后重试。</source>
+        <translation>磁盘空间不足，请清理空间后重试。</translation>
+    </message>
+    <message>
+        <source>游戏安装完成</source>
+        <translation>游戏安装完成</translation>
+    </message>
+    <message>
+        <source>游戏修复完成</source>
+        <translation>游戏修复完成</translation>
+    </message>
+    <message>
+        <source>游戏更新完成</source>
+        <translation>游戏更新完成</translation>
+    </message>
+    <message>
+        <source>游戏修复完成，请开始游戏。</source>
+        <translation>游戏修复完成，请开始游戏。</translation>
+    </message>
+    <message>
+        <source>游戏文件完整，请开始游戏。</source>
+        <translation>游戏文件完整，请开始游戏。</translation>
+    </message>
+    <message>
+        <source>文件解压失败，请点击【修复】按钮进行检查和修复缺失的文件。</source>
+        <translation>文件解压失败，请点击【修复】按钮进行检查和修复缺失的文件。</translation>
+    </message>
+</context>
 </TS>

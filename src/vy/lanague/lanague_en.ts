@@ -182,4 +182,155 @@ If you confirm, we will scan the game directory and fix its content. It might ta
         <translation>To this page</translation>
     </message>
 </context>
+<context>
+    <name>VYStartupGame</name>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>进入游戏</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>版本内容</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>正在运行...</source>
+        <translation>Executing...</translation>
+    </message>
+    <message>
+        <source>最新版本：%1</source>
+        <translation>Latest version：%1</translation>
+    </message>
+    <message>
+        <source>当前版本: %1</source>
+        <translation>Current version: %1</translation>
+    </message>
+</context>
+<context>
+    <name>VYCheckGameFiles</name>
+    <message>
+        <source>正在检查游戏资源</source>
+        <translation>Verifying file integrity</translation>
+    </message>
+    <message>
+        <source>游戏更新</source>
+        <translation>Game Update</translation>
+    </message>
+</context>
+<context>
+    <name>VYStartDownloadGame</name>
+    <message>
+        <source>&lt;div&gt;&lt;span style=&quot;color:#ffffff;&quot;&gt;%1&lt;/span&gt;&lt;a href=&quot;%3&quot; style=&quot;text-decoration:none;&quot;&gt;&lt;span style=&quot;color:#7aafff;&quot;&gt;%2&lt;/span&gt;&lt;/a&gt;&lt;/div&gt;</source>
+        <translation>&lt;div&gt;&lt;span style=&quot;color:#ffffff;&quot;&gt;%1&lt;/span&gt;&lt;a href=&quot;%3&quot; style=&quot;text-decoration:none;&quot;&gt;&lt;span style=&quot;color:#7aafff;&quot;&gt;%2&lt;/span&gt;&lt;/a&gt;&lt;/div&gt;</translation>
+    </message>
+    <message>
+        <source>已下载？</source>
+        <translation>Already downloaded?</translation>
+    </message>
+    <message>
+        <source> 手动指定目录</source>
+        <translation> Select folder to import</translation>
+    </message>
+    <message>
+        <source>下载游戏</source>
+        <translation>Download game</translation>
+    </message>
+    <message>
+        <source>最新版本：%1</source>
+        <translation>Latest version：%1</translation>
+    </message>
+    <message>
+        <source>所需空间：%1  可用空间：%2</source>
+        <translation>Disk space required：%1  Available：%2</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>路径长度超出允许范围</source>
+        <translation>Path length has exceeded the limit</translation>
+    </message>
+    <message>
+        <source>路径无效</source>
+        <translation>Invalid path</translation>
+    </message>
+</context>
+<context>
+    <name>VYDownloadGame</name>
+    <message>
+        <source>安装日志</source>
+        <translation>Installation log</translation>
+    </message>
+    <message>
+        <source>下载版本：%1</source>
+        <translation>Download version：%1</translation>
+    </message>
+    <message>
+        <source>下载速度：%1/S</source>
+        <translation>Download speed：%1/S</translation>
+    </message>
+    <message>
+        <source>剩余时间：%1</source>
+        <translation>Remaining time：%1</translation>
+    </message>
+</context>
+<context>
+    <name>VYDownHomeWidget</name>
+    <message>
+        <source>正在检查更新</source>
+        <translation>Checking for updates</translation>
+    </message>
+    <message>
+        <source>正在检查游戏资源...</source>
+        <translation>Verifying file integrity...</translation>
+    </message>
+    <message>
+        <source>正在解压文件，请勿关闭</source>
+        <translation>Extracting files... Do not close</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>游戏不存在</source>
+        <translation>Game not found</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，请清理空间后重试。</source>
+        <translation>Insufficient storage space. Please free some space and try again.</translation>
+    </message>
+    <message>
+        <source>游戏安装完成</source>
+        <translation>Game Installed</translation>
+    </message>
+    <message>
+        <source>游戏修复完成</source>
+        <translation>Game Repair completed</translation>
+    </message>
+    <message>
+        <source>游戏更新完成</source>
+        <translation>Game update completed</translation>
+    </message>
+    <message>
+        <source>游戏修复完成，请开始游戏。</source>
+        <translation>Game Repair completed. You can start playing now.</translation>
+    </message>
+    <message>
+        <source>游戏文件完整，请开始游戏。</source>
+        <translation>The integrity of your Game files is verified. You can start playing now.</translation>
+    </message>
+    <message>
+        <source>文件解压失败，请点击【修复】按钮进行检查和修复缺失的文件。</source>
+        <translation>Failed to unzip files. Please press REPAIR to check and repair the missing files.</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The animated background's cache folder (vy_game_cache/animate_bg): the state file
+// "animate_bg.json" naming the animation the cache should hold, the archive
+// "<md5>.zip" and the frame folder "<md5>/" with "slogan.png" and home_1.jpg ...
+// home_<N>.jpg. Holds no state of its own; everything it knows is on disk.
+class VYAnimateBgManager : public QObject
+{
+    Q_OBJECT
+public:
+    static VYAnimateBgManager *instance();
+
+    // 0 with the stored animation (a state file that is no JSON object gives 0 and
+    // leaves the outputs untouched); -1 when the file is missing or lacks a key, or
+    // its md5 is not a plain digest.
+    int getLastAnimateBgInfo(QString &folder, QString &md5, int &frameRate, int &durationInSecond);
+    // Replaces the state file in one step; -1 when it cannot be written or the md5 is
+    // not a plain digest.
+    int saveAnimateConfigFile(int frameRate, int durationInSecond, const QString &md5);
+    // The folder holds "slogan.png" and home_1.jpg ... home_<frameRate*durationInSecond>.jpg.
+    bool checkAnimateFoldValid(const QString &folder, int frameRate, int durationInSecond);
+    int removeAnimateBgConfigFile();
+    // Deletes every entry whose base name does not end with the stored md5, except the
+    // state file.
+    void clearOtherLocalCachedFiles();
+    // Deletes every entry except the state file.
+    void clearAllFoldAndFiles();
+
+    // "<folder>/home_<number>.jpg" and "<folder>/slogan.png".
+    static QString framePath(const QString &folder, int number);
+    static QString sloganPath(const QString &folder);
+
+private:
+    template <typename> friend class VYSingleton;
+    VYAnimateBgManager() = default;
+
+    static QString cacheFolder();
+    static QString stateFilePath();
+    // Deletes the entries of the cache folder that keep() refuses.
+    template <typename Keep>
+    static void removeEntriesExcept(Keep keep);
+};

@@ -1,0 +1,217 @@
+#include "Update/VYAnimateBgUpdateThread.h"
+
+#include "Common/VYLog.h"
+#include "Common/VYMd5.h"
+#include "File/VYFileUtil.h"
+#include "Model/VYAnimateBgModel.h"
+#include "Model/VYCDNData.h"
+#include "Network/VYClientDownload.h"
+#include "System/VYSystem.h"
+#include "Update/VYAnimateBgArchive.h"
+#include "Update/VYAnimateBgManager.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+// How often a waiting worker looks for a stop request.
+constexpr int kStopPollMs = 50;
+}
+
+VYAnimateBgUpdateThread::VYAnimateBgUpdateThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+VYAnimateBgUpdateThread::~VYAnimateBgUpdateThread()
+{
+    stop();
+    wait();
+}
+
+void VYAnimateBgUpdateThread::setModel(const VYAnimateBgModel *model)
+{
+    m_model = Snapshot();
+    if (!model)
+        return;
+    m_model.valid = true;
+    m_model.url = model->url;
+    m_model.md5 = model->md5;
+    m_model.frameRate = model->frameRate;
+    m_model.durationInSecond = model->durationInSecond;
+    for (const VYCDNData *cdn : model->cdnList)
+        m_model.cdnUrls.append(cdn ? cdn->url : QString());
+}
+
+void VYAnimateBgUpdateThread::stop()
+{
+    requestInterruption();
+}
+
+void VYAnimateBgUpdateThread::run()
+{
+    QString folderPath;
+    m_backoffStep = 0;
+    while (!m_success && !isInterruptionRequested()) {
+        const int result = handleDownloadFile(folderPath);
+        if (result < 0)
+            break;
+        if (result > 0) {
+            m_backoffStep = m_backoffStep % 4 + 1;
+            pause(m_backoffStep * s_backoffUnitMs);
+        }
+    }
+    emit downloadFinshed(m_success, folderPath);
+    VY_LOG_I("VYAnimateBgUpdateThread exit:%d,path:%s", m_success ? 1 : 0, qUtf8Printable(folderPath));
+}
+
+void VYAnimateBgUpdateThread::pause(int ms)
+{
+    if (s_pauseObserver)
+        s_pauseObserver(ms);
+    for (int slept = 0; slept < ms && !isInterruptionRequested(); slept += kStopPollMs)
+        msleep(unsigned(qMin(kStopPollMs, ms - slept)));
+}
+
+bool VYAnimateBgUpdateThread::prepareFolders(QString &folderPath)
+{
+    const QString cache = VYSystem::instance()->getAnimateBgResPath();
+    if (QFileInfo(cache).isDir()) {
+        VY_LOG_I("animateBg Fold existed:%s", qUtf8Printable(cache));
+    } else {
+        const bool made = QDir().mkpath(cache);
+        VY_LOG_I("animateBg Fold not existed,create fold:%d,path:%s", made ? 1 : 0, qUtf8Printable(cache));
+    }
+    m_archivePath = QStringLiteral("%1/%2.zip").arg(cache, m_model.md5);
+    m_folderPath = QStringLiteral("%1/%2").arg(cache, m_model.md5);
+    folderPath = m_folderPath;
+    if (!QFileInfo(m_folderPath).isDir()) {
+        const bool made = VYFileUtil::ensureFolder(m_folderPath);
+        VY_LOG_I("animatePics Fold not exist,create fold:%d,path:%s", made ? 1 : 0, qUtf8Printable(m_folderPath));
+    }
+    return QFileInfo(m_folderPath).isDir() && !QFileInfo(m_folderPath).isSymLink();
+}
+
+bool VYAnimateBgUpdateThread::archiveMatches(QString *digest) const
+{
+    char text[VYMd5::kDigestTextSize] = {0};
+    const bool computed = VYMd5::fileMd5(m_archivePath, text) == 0;
+    if (digest)
+        *digest = QString::fromLatin1(text);
+    return computed && QLatin1String(text) == m_model.md5;
+}
+
+// A cached archive with the right digest: true once the frame folder is complete.
+// One that will not unpack completely is deleted; the download follows.
+bool VYAnimateBgUpdateThread::reuseCachedArchive()
+{
+    QString digest;
+    if (!archiveMatches(&digest)) {
+        if (VYFileUtil::deleteFile(m_archivePath))
+            VY_LOG_I("success to delete file :%s", qUtf8Printable(m_archivePath));
+        VY_LOG_I("fail to check md5,local:%s,remote:%s", qUtf8Printable(digest), qUtf8Printable(m_model.md5));
+        return false;
+    }
+    const bool valid = VYAnimateBgManager::instance()->checkAnimateFoldValid(m_folderPath, m_frameRate, m_durationInSecond);
+    const bool unpacked = !valid && handleUnCompressZipFile(m_archivePath, m_folderPath);
+    VY_LOG_I("localCachedFile existed:%s,md5:%s,bZipUnCompressSuc:%d,bAnimateValid:%d", qUtf8Printable(m_archivePath),
+             qUtf8Printable(digest), unpacked ? 1 : 0, valid ? 1 : 0);
+    if (valid || unpacked)
+        return true;
+    VYFileUtil::deleteFile(m_archivePath);
+    return false;
+}
+
+int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
+{
+    if (!m_model.valid) {
+        VY_LOG_I("animateModel is nullptr!!!");
+        return -1;
+    }
+    if (!VYAnimateBgModel::isValidMd5(m_model.md5)) {
+        VY_LOG_W("animateBg md5 is not a plain digest:%s", qUtf8Printable(m_model.md5));
+        return -1;
+    }
+    m_frameRate = m_model.frameRate;
+    m_durationInSecond = m_model.durationInSecond;
+    if (!prepareFolders(folderPath)) {
+        VY_LOG_W("animateBg frame folder unusable:%s", qUtf8Printable(m_folderPath));
+        return -1;
+    }
+    if (QFileInfo::exists(m_archivePath) && reuseCachedArchive()) {
+        m_success = true;
+        return 0;
+    }
+    const QString url = getAnimationResUrl();
+    VY_LOG_I("start to download res:%s,localAnimateZipFilePath:%s,ZipUnCompressFold:%s", qUtf8Printable(url),
+             qUtf8Printable(m_archivePath), qUtf8Printable(m_folderPath));
+    if (url.isEmpty()) {
+        VY_LOG_I("resUrl is empty!!!");
+        return -1;
+    }
+    if (downloadArchive(url)) {
+        QString digest;
+        const bool matches = archiveMatches(&digest);
+        m_success = matches && handleUnCompressZipFile(m_archivePath, m_folderPath);
+        VY_LOG_I("MD5Valid:%d,CheckValid:%d,localMD5:%s,remoteMD5:%s", matches ? 0 : -1, m_success ? 1 : 0,
+                 qUtf8Printable(digest), qUtf8Printable(m_model.md5));
+    }
+    return 1;
+}
+
+// Runs one transfer on an event loop of its own; true when it finished.
+bool VYAnimateBgUpdateThread::downloadArchive(const QString &url)
+{
+    QEventLoop loop;
+    bool finished = false;
+    bool ended = false;
+    VYClientDownload client(url);
+    connect(&client, &VYClientDownload::vyFinished, &loop, [&](int, int) {
+        finished = true;
+        ended = true;
+        loop.quit();
+    });
+    connect(&client, &VYClientDownload::vyError, &loop, [&](int code, const QString &message) {
+        VY_LOG_I("fail to download:%s,code:%d,msg:%s", qUtf8Printable(url), code, qUtf8Printable(message));
+        ended = true;
+        loop.quit();
+    });
+    QTimer stopPoll;
+    connect(&stopPoll, &QTimer::timeout, &loop, [&] {
+        if (isInterruptionRequested()) {
+            client.abort();
+            ended = true;
+            loop.quit();
+        }
+    });
+    stopPoll.start(kStopPollMs);
+    if (client.download(0, m_archivePath, 0) != 0)
+        ended = true;
+    if (!ended)
+        loop.exec();
+    return finished;
+}
+
+bool VYAnimateBgUpdateThread::handleUnCompressZipFile(const QString &archivePath, const QString &folderPath)
+{
+    const VYAnimateBgArchive::Result result =
+        VYAnimateBgArchive::unpack(archivePath, folderPath, s_maxEntryBytes, s_maxTotalBytes);
+    return result.opened && !result.writeFailed
+        && VYAnimateBgManager::instance()->checkAnimateFoldValid(folderPath, m_frameRate, m_durationInSecond);
+}
+
+QString VYAnimateBgUpdateThread::getAnimationResUrl()
+{
+    if (!m_model.valid || m_model.cdnUrls.isEmpty() || m_cdnIndex < 0)
+        return QString();
+    const QString base = m_model.cdnUrls.value(m_cdnIndex);
+    if (base.isEmpty()) {
+        VY_LOG_I("VYCDNData is nullptr");
+        return QString();
+    }
+    const QString url = QStringLiteral("%1%2").arg(base, m_model.url);
+    m_cdnIndex = (m_cdnIndex + 1) % m_model.cdnUrls.size();
+    return url;
+}

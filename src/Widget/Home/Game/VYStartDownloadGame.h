@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Widget/VYClickThrottle.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class VYImageTextPushButton;
+class VYLineEdit;
+
+// The game panel's install-folder page: the folder to install into (or one that
+// already holds the game), the space needed beside the space free, and the download
+// button. It checks the path itself and hands an accepted one over with onClicked.
+class VYStartDownloadGame : public QWidget
+{
+    Q_OBJECT
+public:
+    // Longest path the download button accepts (UTF-16 code units).
+    static constexpr int kMaxPathLength = 200;
+
+    explicit VYStartDownloadGame(QWidget *parent = nullptr);
+
+    void setLatestVersion(const QString &version);
+    void updateDiskSpaceInfo();
+    void setFolderSelectable(bool selectable);
+    void retranslateUI();
+
+    // The path rules: false for an empty path, a path holding one of " * ? ？ | < >, a
+    // full-width colon, or (unless it is a Linux absolute path) a colon anywhere but
+    // as a drive letter's.
+    static bool isValidPath(const QString &path);
+
+    QString folderText() const;
+    bool isRedirect() const { return m_redirect; }
+    bool isEnoughSpace() const { return m_enoughSpace; }
+    bool isFolderSelectable() const;
+    QString diskSpaceText() const;
+    QString latestVersionText() const;
+    VYLineEdit *pathEdit() const { return m_pathEdit; }
+    QPushButton *openFolderButton() const { return m_openFolderButton; }
+    VYImageTextPushButton *downloadButton() const { return m_downloadButton; }
+    QLabel *linkLabel() const { return m_linkLabel; }
+
+signals:
+    void onClicked(QString dirPath, bool isRedirect);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void openSystemDirectory();
+    void onDownloadClicked();
+    QString linkMarkup() const;
+    void applyDownloadButtonFont();
+    void showDiskSpaceText();
+
+    bool m_enoughSpace = true;
+    bool m_redirect = false;
+    QLabel *m_linkLabel = nullptr;
+    QLabel *m_latestVersionLabel = nullptr;
+    QLabel *m_diskSpaceLabel = nullptr;
+    VYLineEdit *m_pathEdit = nullptr;
+    QPushButton *m_openFolderButton = nullptr;
+    VYImageTextPushButton *m_downloadButton = nullptr;
+    QString m_latestVersion;
+    QString m_freeSpaceText;
+    QString m_neededSpaceText;
+    QFont m_buttonFont;
+    VYClickThrottle m_clickThrottle;
+};

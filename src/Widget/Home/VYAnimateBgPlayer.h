@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <memory>
+
+class QPainter;
+class QTimer;
+
+// The main window's animated background: plays home_1.jpg .. home_<N>.jpg of a frame
+// folder in a loop on a frame timer of 1000 / frame rate ms (1000 ms for a frame rate
+// of 0 or less), and shows the static background while the animation is off.
+//
+// The next frame is decoded, and its corners rounded, on a worker while the current
+// one is shown, so a tick only swaps pictures on the GUI thread; the frames shown and
+// their times are those of loading each frame when it is due. The window creates the
+// player, paints with paint() and repaints on frameChanged.
+class VYAnimateBgPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kCornerRadius = 15;
+
+    explicit VYAnimateBgPlayer(QObject *parent = nullptr);
+    ~VYAnimateBgPlayer() override;
+
+    // The cached animation of the last run, when its folder is complete; cleans the
+    // cache of everything else first. True when it plays.
+    bool startFromCache();
+    // Plays folder from frame 1; the slogan of the folder is announced by sloganChanged.
+    void startAnimateBg(const QString &folder, int durationInSecond, int frameRate);
+    // The download thread's result as the self-update manager passes it on, with the
+    // index's switch: plays the new folder, or switches the animation off.
+    void didDownloadAnimationRes(bool switchOn, bool success, const QString &folder, int frameRate, int duration);
+    // Static background again; the frame timer stops.
+    void switchOff();
+
+    // Draws the current picture clipped to the window's rounded corners; false when
+    // there is none (the caller then paints nothing of its own).
+    bool paint(QPainter &painter);
+
+    bool isOn() const { return m_switchOn; }
+    bool isTimerActive() const;
+    int timerInterval() const;
+    int frameIndex() const { return m_frameIndex; }
+    int frameCount() const { return m_frameCount; }
+    QString animatePath() const { return m_animatePath; }
+    // The picture paint() draws now (null when there is none).
+    QImage currentPicture();
+
+    static int intervalForFrameRate(int frameRate);
+
+signals:
+    // A new picture is due: the window repaints.
+    void frameChanged();
+    // The slogan picture of the animation that starts ("<folder>/slogan.png").
+    void sloganChanged(const QString &path);
+
+private:
+    struct Prepared;
+
+    void tick();
+    void requestFrame(int index);
+    QImage takePrepared(int index);
+    QImage staticBackground();
+    static QImage prepare(const QString &path);
+
+    QTimer *m_timer = nullptr;
+    bool m_switchOn = false;
+    QString m_animatePath;
+    int m_frameIndex = 1;
+    int m_frameCount = 0;
+    // Bumped at every start and stop: a frame decoded for an earlier run is dropped.
+    quint64 m_generation = 0;
+    QImage m_current;
+    int m_currentIndex = 0;
+    QImage m_static;
+    std::shared_ptr<Prepared> m_prepared;
+    QThreadPool m_decoder;
+};

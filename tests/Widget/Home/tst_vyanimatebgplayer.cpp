@@ -1,0 +1,199 @@
+#include "System/VYSystem.h"
+#include "Update/VYAnimateBgManager.h"
+#include "Widget/Home/VYAnimateBgPlayer.h"
+#include "support/VYTestRoots.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QSize kFrameSize(64, 38);
+
+// Frame n is filled with a grey level that names it.
+QColor colourOf(int frame)
+{
+    return QColor(frame * 2, frame * 2, frame * 2);
+}
+
+void writeAnimation(const QString &folder, int frames)
+{
+    QDir().mkpath(folder);
+    QImage slogan(16, 16, QImage::Format_RGB32);
+    slogan.fill(Qt::red);
+    QVERIFY(slogan.save(folder + QStringLiteral("/slogan.png")));
+    for (int n = 1; n <= frames; ++n) {
+        QImage frame(kFrameSize, QImage::Format_RGB32);
+        frame.fill(colourOf(n));
+        QVERIFY(frame.save(VYAnimateBgManager::framePath(folder, n), "JPG", 100));
+    }
+}
+
+// The frame a picture shows, from the grey level at its centre.
+int frameShown(const QImage &picture)
+{
+    if (picture.isNull())
+        return 0;
+    return (qGray(picture.pixel(picture.width() / 2, picture.height() / 2)) + 1) / 2;
+}
+
+void tick(VYAnimateBgPlayer &player)
+{
+    auto *timer = player.findChild<QTimer *>();
+    QVERIFY(timer);
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+}
+}
+
+class TestVYAnimateBgPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void frameArithmetic_data();
+    void frameArithmetic();
+    void framesPlayInOrderAndWrap();
+    void sloganAndStartFromCache();
+    void switchedOffStopsTimerAndShowsStaticBackground();
+    void missingFrameShowsNothing();
+
+private:
+    QString folder() const { return VYSystem::instance()->getAnimateBgResPath() + QLatin1Char('/') + kMd5; }
+
+    std::unique_ptr<VYTestRoots> m_roots;
+};
+
+void TestVYAnimateBgPlayer::initTestCase()
+{
+    m_roots.reset(new VYTestRoots);
+    QVERIFY(m_roots->isValid());
+    writeAnimation(folder(), 100);
+}
+
+void TestVYAnimateBgPlayer::frameArithmetic_data()
+{
+    QTest::addColumn<int>("frameRate");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("frameCount");
+
+    QTest::newRow("25 fps x 4 s") << 25 << 4 << 40 << 100;
+    QTest::newRow("30 fps x 2 s") << 30 << 2 << 33 << 60;
+    QTest::newRow("0 fps") << 0 << 4 << 1000 << 0;
+    QTest::newRow("negative fps") << -5 << 4 << 1000 << 0;
+    QTest::newRow("2000 fps") << 2000 << 1 << 0 << 2000;
+}
+
+void TestVYAnimateBgPlayer::frameArithmetic()
+{
+    QFETCH(int, frameRate);
+    QFETCH(int, duration);
+    QFETCH(int, interval);
+    QFETCH(int, frameCount);
+    VYAnimateBgPlayer player;
+    player.startAnimateBg(folder(), duration, frameRate);
+    QVERIFY(player.isTimerActive());
+    QCOMPARE(player.timerInterval(), interval);
+    QCOMPARE(player.frameCount(), frameCount);
+    QCOMPARE(player.frameIndex(), 1);
+    for (int i = 0; i < 3; ++i)
+        tick(player);
+    QCOMPARE(player.frameIndex(), frameCount == 0 ? 1 : 4);
+}
+
+void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
+{
+    VYAnimateBgPlayer player;
+    QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
+    player.startAnimateBg(folder(), 4, 25);
+    QList<int> shown;
+    for (int i = 0; i < 205; ++i) {
+        shown.append(frameShown(player.currentPicture()));
+        tick(player);
+    }
+    QList<int> expected;
+    for (int i = 0; i < 205; ++i)
+        expected.append(i % 100 + 1);
+    QCOMPARE(shown, expected);
+    QCOMPARE(repaints.count(), 1 + 205);
+    // The window's corners stay see-through.
+    const QImage picture = player.currentPicture();
+    QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 255);
+
+    // A restart begins again at frame 1.
+    player.startAnimateBg(folder(), 4, 25);
+    QCOMPARE(frameShown(player.currentPicture()), 1);
+}
+
+void TestVYAnimateBgPlayer::sloganAndStartFromCache()
+{
+    QVERIFY(VYAnimateBgManager::instance()->saveAnimateConfigFile(25, 4, kMd5) == 0);
+    VYAnimateBgPlayer player;
+    QSignalSpy slogans(&player, &VYAnimateBgPlayer::sloganChanged);
+    QVERIFY(player.startFromCache());
+    QVERIFY(player.isOn());
+    QCOMPARE(player.timerInterval(), 40);
+    QCOMPARE(slogans.count(), 1);
+    QCOMPARE(slogans.at(0).at(0).toString(), folder() + QStringLiteral("/slogan.png"));
+
+    // A state file naming an incomplete animation leaves the static background.
+    QVERIFY(VYAnimateBgManager::instance()->saveAnimateConfigFile(25, 5, kMd5) == 0);
+    VYAnimateBgPlayer second;
+    QVERIFY(!second.startFromCache());
+    QVERIFY(!second.isOn());
+    QVERIFY(!second.isTimerActive());
+    QVERIFY(QFileInfo(folder()).isDir());
+    QVERIFY(VYAnimateBgManager::instance()->saveAnimateConfigFile(25, 4, kMd5) == 0);
+}
+
+void TestVYAnimateBgPlayer::switchedOffStopsTimerAndShowsStaticBackground()
+{
+    VYAnimateBgPlayer player;
+    player.didDownloadAnimationRes(true, true, folder(), 25, 4);
+    QVERIFY(player.isOn());
+    QVERIFY(player.isTimerActive());
+    QCOMPARE(frameShown(player.currentPicture()), 1);
+
+    player.didDownloadAnimationRes(true, false, folder(), 25, 4);
+    QVERIFY(!player.isOn());
+    QVERIFY(!player.isTimerActive());
+    const QImage background = player.currentPicture();
+    QCOMPARE(background.size(), QSize(1280, 760));
+
+    player.didDownloadAnimationRes(true, true, folder(), 25, 4);
+    player.didDownloadAnimationRes(false, true, folder(), 25, 4);
+    QVERIFY(!player.isTimerActive());
+    QCOMPARE(player.currentPicture().size(), QSize(1280, 760));
+
+    QImage canvas(1280, 760, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    QVERIFY(player.paint(painter));
+}
+
+void TestVYAnimateBgPlayer::missingFrameShowsNothing()
+{
+    const QString sparse = m_roots->root() + QStringLiteral("/sparse");
+    writeAnimation(sparse, 1);
+    VYAnimateBgPlayer player;
+    player.startAnimateBg(sparse, 1, 3);
+    QCOMPARE(frameShown(player.currentPicture()), 1);
+    tick(player);
+    QVERIFY(player.currentPicture().isNull());
+    QImage canvas(64, 38, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    QVERIFY(!player.paint(painter));
+    tick(player);
+    tick(player);
+    QCOMPARE(frameShown(player.currentPicture()), 1);
+}
+
+QTEST_MAIN(TestVYAnimateBgPlayer)
+#include "tst_vyanimatebgplayer.moc"
