@@ -52,16 +52,12 @@ VYWorkerDownload::Result VYWorkerDownload::download(const Request &request,
             limit.start(request.timeLimitMs);
         }
         m_wait = &wait;
-        if (m_stopPending)
-            finishWait(&result, End::Stopped);
-        else
-            wait.exec();
+        wait.exec();
         m_wait = nullptr;
     } else if (!m_ended) {
         result.end = End::Failed;
     }
     m_ended = true;
-    m_stopPending = false;
     m_result = nullptr;
     client->abort();
     m_client = nullptr;
@@ -85,7 +81,6 @@ void VYWorkerDownload::finishWait(Result *result, End end)
 void VYWorkerDownload::endRun()
 {
     m_run.fetchAndAddOrdered(1);
-    m_stopPending = false;
 }
 
 void VYWorkerDownload::stop()
@@ -98,8 +93,7 @@ void VYWorkerDownload::stopInWorker(int run)
 {
     if (run != m_run.loadAcquire())
         return;
+    // Posted events of this thread are only handled while a transfer waits.
     if (m_result && m_wait)
         finishWait(m_result, End::Stopped);
-    else
-        m_stopPending = true;
 }

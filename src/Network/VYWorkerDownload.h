@@ -13,8 +13,8 @@ class VYClientDownload;
 // Runs one resumed file transfer at a time for a worker thread and waits for its end
 // in a local event loop of that thread. Another thread ends the transfer with stop():
 // the request is posted to the worker, where the transfer, its timer and its reply
-// live; a transfer already gone is never touched, and a stop that comes before the
-// transfer has started ends it as soon as its wait begins.
+// live; a transfer already gone is never touched, and a stop posted before the
+// transfer has started is handled, and ends it, as soon as its wait begins.
 //
 // Use: create in any thread and pass the worker; download() and endRun() from the
 // worker only; stop() from any thread. The object must outlive the worker's runs.
@@ -57,7 +57,6 @@ private:
     void finishWait(Result *result, End end);
 
     QAtomicInt m_run;
-    bool m_stopPending = false;
     bool m_ended = true;
     QPointer<VYClientDownload> m_client;
     QEventLoop *m_wait = nullptr;

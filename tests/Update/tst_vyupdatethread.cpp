@@ -201,6 +201,22 @@ private slots:
         QCOMPARE(VYInstallerFixture::readCache(&model), fixture.bytes);
     }
 
+    // A stop that reaches the worker before its transfer waits still ends that wait.
+    void stopRightAfterStart()
+    {
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a"}, kSize);
+        VYTestHttpServer::Behaviour silent;
+        silent.silent = true;
+        server.setBehaviour(fixture.pathOn("a"), silent);
+        VYUpdateModel model;
+        fixture.fill(&model);
+        VYUpdateThread thread(&model);
+        thread.start();
+        thread.stop();
+        QVERIFY(thread.wait(10000));
+    }
+
     void noCdnGivesNoSignal()
     {
         VYLogCapture log;
