@@ -30,6 +30,7 @@ VYDeploySettings VYDeploySettings::load(const QString &applicationDir)
     result.secondaryCdnHost = QStringLiteral("https://cdn-b.trevanis-ashmoor.example");
     result.webCdnHost = QStringLiteral("https://web-cdn.trevanis-ashmoor.example");
     result.officialSiteHost = QStringLiteral("https://www.trevanis-ashmoor.example");
+    result.chineseSiteHost = QStringLiteral("https://cn.trevanis-ashmoor.example");
     result.shushuAddress = QStringLiteral("https://receiver.trevanis-ashmoor.example/");
     result.shushuAppId = QStringLiteral("8d3f2a61c0b94e7fa5d1e2c3b4a59687");
     result.shushuAppIdTest = QStringLiteral("1f0e9d8c7b6a59483726150f4e3d2c1b");
@@ -45,6 +46,7 @@ VYDeploySettings VYDeploySettings::load(const QString &applicationDir)
     result.secondaryCdnHost = withoutTrailingSlash(readText(settings, "hosts/secondary_cdn", result.secondaryCdnHost));
     result.webCdnHost = withoutTrailingSlash(readText(settings, "hosts/web_cdn", result.webCdnHost));
     result.officialSiteHost = withoutTrailingSlash(readText(settings, "hosts/official_site", result.officialSiteHost));
+    result.chineseSiteHost = withoutTrailingSlash(readText(settings, "hosts/chinese_site", result.chineseSiteHost));
     result.shushuAddress = readText(settings, "report/receiver", result.shushuAddress);
     result.shushuAppId = readText(settings, "report/app_id", result.shushuAppId);
     result.shushuAppIdTest = readText(settings, "report/app_id_test", result.shushuAppIdTest);

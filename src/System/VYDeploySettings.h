@@ -11,6 +11,7 @@ struct VYDeploySettings
     QString secondaryCdnHost;
     QString webCdnHost;
     QString officialSiteHost;
+    QString chineseSiteHost;      // the Chinese web site (settings dialog pages)
     QString shushuAddress;        // analytics receiver, ends in "/"
     QString shushuAppId;
     QString shushuAppIdTest;

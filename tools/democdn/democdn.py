@@ -3,8 +3,9 @@
 
 generate: a sample game below OUT/www: its files, the file list and the game
           configuration at the path the launcher asks for.
-config:   (re)writes the game configuration, the news document and the launcher
-          index (with its animated background) for the address the server listens on.
+config:   (re)writes the game configuration, the news document, the top bar's
+          issue-tracking and social documents and the launcher index (with its
+          animated background) for the address the server listens on.
 """
 
 import argparse
@@ -182,6 +183,7 @@ def generate(args):
     if args.origin:
         write_config(out, args.origin)
         write_news(out, args.origin)
+        write_strips(out, args.origin)
         write_launcher_index(out, args.origin, args.app_id, args.game_id)
     print("generated %d files, %d bytes, version %s, in %s"
           % (meta["fileCount"], meta["totalBytes"], args.version, www))
@@ -315,9 +317,110 @@ def write_news(out, origin):
     print("news: %s/%s" % (origin, NEWS_PATH))
 
 
+ISSUE_PATH = "pcstarter/prod/starter/%s/%s/issueTracking/en.json" % (APP_ID, GAME_ID)
+SOCIAL_PATH = "pcstarter/prod/game/%s/%s/social/en.json" % (GAME_ID, APP_ID)
+# (name, tip, page, glyph colour) of the issue-tracking icons.
+ISSUE_ENTRIES = [
+    ("bug", "Report a bug", "https://www.trevanis-ashmoor.example/support/bug", (94, 216, 226)),
+    ("feedback", "Send us your feedback and ideas", "https://www.trevanis-ashmoor.example/support/feedback",
+     (255, 199, 90)),
+    ("status", "Server status", "https://www.trevanis-ashmoor.example/status", (122, 175, 255)),
+]
+# (name, jump text, link, with QR code, colour) of the social buttons: without jump text
+# and QR code an entry gets the simple pop-up.
+SOCIAL_ENTRIES = [
+    ("Discord", "", "https://discord.example/trevanis", False, (122, 140, 255)),
+    ("YouTube", "Watch the trailers", "https://video.example/trevanis", True, (232, 99, 108)),
+    ("WeChat", "Follow the studio", "https://social.example/trevanis", True, (94, 216, 120)),
+]
+
+
+def icon_picture(colour, size=28, ring=False):
+    """A filled disc (or a ring) of colour on transparent black, as RGB on dark."""
+    centre, radius = (size - 1) / 2.0, size / 2.0 - 1.5
+
+    def pixel(x, y):
+        distance = math.hypot(x - centre, y - centre)
+        inside = distance <= radius and (not ring or distance >= radius - 4)
+        if inside:
+            return colour
+        return (20, 26, 33)
+
+    return png_bytes(size, size, pixel)
+
+
+def qr_picture(text, modules=25, scale=5):
+    """A QR-code-like picture: three finder squares and a pattern drawn from text."""
+    seed = hashlib.md5(text.encode("utf-8")).digest()
+    rng = random.Random(seed)
+    grid = [[rng.random() < 0.5 for _ in range(modules)] for _ in range(modules)]
+
+    def finder(top, left):
+        for dy in range(-1, 8):
+            for dx in range(-1, 8):
+                y, x = top + dy, left + dx
+                if 0 <= y < modules and 0 <= x < modules:
+                    ring = max(abs(dy - 3), abs(dx - 3))
+                    grid[y][x] = ring in (0, 1, 3)
+
+    for top, left in ((0, 0), (0, modules - 7), (modules - 7, 0)):
+        finder(top, left)
+    quiet = 2
+    side = (modules + 2 * quiet) * scale
+
+    def pixel(x, y):
+        mx, my = x // scale - quiet, y // scale - quiet
+        if 0 <= mx < modules and 0 <= my < modules and grid[my][mx]:
+            return (11, 15, 20)
+        return (255, 255, 255)
+
+    return png_bytes(side, side, pixel)
+
+
+def write_json(www, relative, document):
+    path = os.path.join(www, relative)
+    make_parent(path)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(document, f, ensure_ascii=False, indent=1)
+
+
+def write_strips(out, origin):
+    """The issue-tracking and social documents of the top bar, with their pictures."""
+    www = os.path.join(out, "www")
+    folder = os.path.join(www, "strips")
+    os.makedirs(folder, exist_ok=True)
+
+    def picture(name, data):
+        return "%s/strips/%s" % (origin, name), write_bytes(os.path.join(folder, name), data)
+
+    icons = []
+    for name, tip, page, colour in ISSUE_ENTRIES:
+        src, md5 = picture("issue_%s.png" % name, icon_picture(colour, ring=name == "status"))
+        icons.append({"switch": 1, "iconSrc": src, "iconMd5": md5, "jumpUrl": page, "tip": tip, "name": name})
+    write_json(www, ISSUE_PATH, {"switch": 1, "icons": icons})
+
+    social = []
+    for name, jump_text, link, with_qr, colour in SOCIAL_ENTRIES:
+        src, md5 = picture("social_%s.png" % name.lower(), icon_picture(colour))
+        entry = {"switch": 1, "buttonSrc": src, "buttonMd5": md5, "jumpUrl": link, "jumpText": jump_text,
+                 "qrCodeSrc": "", "qrCodeMd5": "", "qrCodeText": "", "name": name}
+        if with_qr:
+            qr_src, qr_md5 = picture("qr_%s.png" % name.lower(), qr_picture(link))
+            entry.update({"qrCodeSrc": qr_src, "qrCodeMd5": qr_md5, "qrCodeText": "Scan to follow %s" % name})
+        social.append(entry)
+    write_json(www, SOCIAL_PATH, {"switch": 1, "social": social})
+    for path, _, names in os.walk(www):
+        os.chmod(path, 0o755)
+        for name in names:
+            os.chmod(os.path.join(path, name), 0o644)
+    print("issue tracking: %s/%s" % (origin, ISSUE_PATH))
+    print("social: %s/%s" % (origin, SOCIAL_PATH))
+
+
 def config(args):
     write_config(os.path.abspath(args.out), args.origin)
     write_news(os.path.abspath(args.out), args.origin)
+    write_strips(os.path.abspath(args.out), args.origin)
     if args.no_launcher_index:
         return
     with open(os.path.join(os.path.abspath(args.out), META_NAME), encoding="utf-8") as f:

@@ -12,7 +12,10 @@
 # (built from tools/democdn/hlx unless --hlx names one), the file list, and the game
 # configuration at /pcstarter/prod/game/V143/4/index.json; start adds the news document
 # (four categories, twelve articles, three banners with generated pictures) at
-# /qmwwebsite/website2.0/json/G167/MainMenu.json, and the launcher index at
+# /qmwwebsite/website2.0/json/G167/MainMenu.json, the top bar's issue-tracking and
+# social documents (icons, buttons and QR-code pictures with their MD5s) at
+# /pcstarter/prod/starter/4/V143/issueTracking/en.json and
+# /pcstarter/prod/game/V143/4/social/en.json, and the launcher index at
 # /pcstarter/prod/starter/4/V143/index.json with its animated background (100 frames at
 # 1280x760, 25 fps, drawn with ImageMagick, in a zip under /cdn/launcher/animate/).
 # start serves DIR/www on 127.0.0.1:PORT (a free port unless given) with two CDN
@@ -24,7 +27,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'
     exit "${1:-0}"
 }
 

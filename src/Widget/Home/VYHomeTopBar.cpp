@@ -2,6 +2,8 @@
 
 #include "Common/VYLog.h"
 #include "System/VYAppInfo.h"
+#include "Widget/IssueTracking/VYIssueSetting.h"
+#include "Widget/SocialMedia/VYSocialMedia.h"
 #include "Widget/VYDialogParts.h"
 
 #include <QCoreApplication>
@@ -21,14 +23,6 @@ QVBoxLayout *topAlignedColumn(QWidget *widget)
     return column;
 }
 
-// A place kept for a strip of the bar: as high as the bar, empty.
-QWidget *stripPlace(const char *name)
-{
-    auto *place = new QWidget;
-    place->setObjectName(QString::fromLatin1(name));
-    place->setFixedHeight(VYHomeTopBar::kHeight);
-    return place;
-}
 }
 
 VYHomeTopBar::VYHomeTopBar(QWidget *parent)
@@ -62,8 +56,8 @@ void VYHomeTopBar::setUpUI()
     titleLabel->setStyleSheet(QStringLiteral("QLabel{color:white;font-weight:bold}"));
     titleLabel->setContentsMargins(0, 5, 0, 0);
 
-    socialMedia = stripPlace("socialMediaPlace");
-    issueSetting = stripPlace("issueSettingPlace");
+    socialMedia = new VYSocialMedia(nullptr);
+    issueSetting = new VYIssueSetting(nullptr);
 
     repairButton = makeButton(QStringLiteral(":/vy/qss/repair_btn.qss"));
     settingButton = makeButton(QStringLiteral(":/vy/qss/setting_btn.qss"));
@@ -123,7 +117,7 @@ void VYHomeTopBar::retranslateUI()
 
 void VYHomeTopBar::checkIssueHover()
 {
-    // The issue-tracking strip is not built yet: nothing of it can be hovered.
+    issueSetting->checkHoverState();
 }
 
 void VYHomeTopBar::showRepairBtn(bool visible)

@@ -4,6 +4,8 @@
 
 class QLabel;
 class QPushButton;
+class VYIssueSetting;
+class VYSocialMedia;
 
 // The 60-px bar across the top of the main window: logo, title, the social-media and
 // issue-tracking strips and the repair, settings, minimise and close buttons. It only
@@ -31,6 +33,8 @@ public:
     QLabel *titleLabelWidget() const { return titleLabel; }
     QLabel *logoLabelWidget() const { return logoLabel; }
     QWidget *repairSpacerWidget() const;
+    VYIssueSetting *issueStrip() const { return issueSetting; }
+    VYSocialMedia *socialStrip() const { return socialMedia; }
 
 signals:
     void repairTool();
@@ -49,8 +53,6 @@ private:
     QLabel *logoLabel = nullptr;
     QLabel *titleLabel = nullptr;
     QLabel *repairSpacerLabel = nullptr;
-    // Places of the issue-tracking and social-media strips; empty 60-px high widgets
-    // until those strips are built.
-    QWidget *issueSetting = nullptr;
-    QWidget *socialMedia = nullptr;
+    VYIssueSetting *issueSetting = nullptr;
+    VYSocialMedia *socialMedia = nullptr;
 };

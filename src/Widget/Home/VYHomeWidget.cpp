@@ -15,6 +15,8 @@
 #include "Widget/Home/VYHomeClosePolicy.h"
 #include "Widget/Home/VYHomeMainWidget.h"
 #include "Widget/Home/VYHomeTopBar.h"
+#include "Widget/Setting/VYSettingDialog.h"
+#include "Widget/VYWidgetUtil.h"
 #include "Widget/VYUIManager.h"
 
 #include <QAction>
@@ -122,8 +124,18 @@ void VYHomeWidget::connectTopBar()
 {
     connect(topBar, &VYHomeTopBar::closeWindow, this, [this] { closePolicy->onCloseButton(); });
     connect(topBar, &VYHomeTopBar::minimizeWindow, this, [this] { showMinimized(); });
+    connect(topBar, &VYHomeTopBar::openSettingView, this, [this] { openSettings(); });
     connect(topBar, &VYHomeTopBar::repairTool, this, [this] { onRepair(); });
     connect(VYGameFileManager::instance(), &VYGameFileManager::checkGameFinished, this, [this] { onScanFinished(); });
+}
+
+void VYHomeWidget::openSettings()
+{
+    VYSettingDialog dialog;
+    centreWidgetOn(this, &dialog);
+    // The dialog offers only the language in use: it never asks for another one.
+    dialog.exec();
+    raise();
 }
 
 void VYHomeWidget::setUpTrayIcon()

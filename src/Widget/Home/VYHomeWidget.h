@@ -65,6 +65,7 @@ private:
     void retranslateUI();
     void showFromTray();
     void onRepair();
+    void openSettings();
     void onScanFinished();
     void checkAnimationBgRes();
 

@@ -120,6 +120,68 @@
     </message>
 </context>
 <context>
+    <name>VYSettingDialog</name>
+    <message>
+        <source>设置</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>启动器语言:</source>
+        <translation>启动器语言:</translation>
+    </message>
+    <message>
+        <source>启动设置:</source>
+        <translation>启动设置:</translation>
+    </message>
+    <message>
+        <source>开机自启</source>
+        <translation>开机自启</translation>
+    </message>
+    <message>
+        <source>关闭主界面时:</source>
+        <translation>关闭主界面时:</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>退出程序</translation>
+    </message>
+    <message>
+        <source>最小化到托盘</source>
+        <translation>最小化到托盘</translation>
+    </message>
+    <message>
+        <source>启动器版本:</source>
+        <translation>启动器版本:</translation>
+    </message>
+    <message>
+        <source>关于:</source>
+        <translation>关于:</translation>
+    </message>
+    <message>
+        <source>用户协议</source>
+        <translation>用户协议</translation>
+    </message>
+    <message>
+        <source>隐私政策</source>
+        <translation>隐私政策</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>VYSocialCellWidget</name>
+    <message>
+        <source>点击跳转</source>
+        <translation>点击跳转</translation>
+    </message>
+</context>
+<context>
     <name>VYStartupGame</name>
     <message>
         <source>更新</source>

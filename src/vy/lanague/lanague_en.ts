@@ -121,6 +121,68 @@ If you confirm, we will scan the game directory and fix its content. It might ta
     </message>
 </context>
 <context>
+    <name>VYSettingDialog</name>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>启动器语言:</source>
+        <translation>Launcher language：</translation>
+    </message>
+    <message>
+        <source>启动设置:</source>
+        <translation>Launch setting：</translation>
+    </message>
+    <message>
+        <source>开机自启</source>
+        <translation>Launch on startup</translation>
+    </message>
+    <message>
+        <source>关闭主界面时:</source>
+        <translation>When main window is closed：</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>最小化到托盘</source>
+        <translation>Minimize to system tray</translation>
+    </message>
+    <message>
+        <source>启动器版本:</source>
+        <translation>Launcher version：</translation>
+    </message>
+    <message>
+        <source>关于:</source>
+        <translation>About：</translation>
+    </message>
+    <message>
+        <source>用户协议</source>
+        <translation>Terms of Service</translation>
+    </message>
+    <message>
+        <source>隐私政策</source>
+        <translation>Privacy Policy</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>VYSocialCellWidget</name>
+    <message>
+        <source>点击跳转</source>
+        <translation>To this page</translation>
+    </message>
+</context>
+<context>
     <name>VYStartupGame</name>
     <message>
         <source>更新</source>

@@ -1,5 +1,6 @@
 #include "Widget/Home/VYExtentdWidget.h"
 #include "Widget/Home/VYHomeTopBar.h"
+#include "Widget/VYStripDocumentFetch.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestRoots.h"
 
@@ -32,6 +33,12 @@ class TstVYHomeTopBar : public QObject
     VYLogCapture m_capture;
 
 private slots:
+    void initTestCase()
+    {
+        // The bar's strips ask for their documents: nothing here may reach the network.
+        VYStripDocumentFetch::setRequester([](const QString &, const VYStripDocumentFetch::Reply &) {});
+    }
+
     void repairButtonAndItsGapAreHiddenUntilAsked()
     {
         VYHomeTopBar bar;

@@ -1,0 +1,211 @@
+#include "Thread/VYIconDownloadThread.h"
+
+#include "Common/VYLog.h"
+#include "Common/VYMd5.h"
+#include "File/VYFileUtil.h"
+#include "Model/VYCommonInfo.h"
+#include "Network/VYClientDownload.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <memory>
+
+VYIconDownloadThread::VYIconDownloadThread(const LogTexts &texts, QObject *parent)
+    : QThread(parent)
+    , m_texts(texts)
+{
+}
+
+VYIconDownloadThread::~VYIconDownloadThread()
+{
+    abort();
+    wait();
+    QMutexLocker locker(&m_mutex);
+    qDeleteAll(m_items);
+    m_items.clear();
+}
+
+void VYIconDownloadThread::addItem(const QString &url, const QString &md5, const QString &localPath)
+{
+    auto *item = new VYCommonInfo;
+    item->url = url;
+    item->md5 = md5.toLower();
+    item->localPath = localPath;
+    QMutexLocker locker(&m_mutex);
+    m_items.append(item);
+}
+
+int VYIconDownloadThread::itemCount()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_items.size();
+}
+
+void VYIconDownloadThread::abort()
+{
+    QMutexLocker locker(&m_mutex);
+    m_aborted = true;
+    if (VYClientDownload *client = m_currentClient) {
+        // The client, its reply and its timers belong to the worker thread.
+        QMetaObject::invokeMethod(
+            client,
+            [this, client] {
+                client->abort();
+                m_transferEnded = true;
+                if (m_transferLoop)
+                    m_transferLoop->quit();
+            },
+            Qt::QueuedConnection);
+    }
+    m_abortWake.wakeAll();
+}
+
+bool VYIconDownloadThread::isFileMd5Equal(const QString &path, const QString &md5)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    char digest[VYMd5::kDigestTextSize];
+    if (VYMd5::fileMd5(path, digest) != 0)
+        return false;
+    return QLatin1String(digest) == md5;
+}
+
+bool VYIconDownloadThread::isAborted()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_aborted;
+}
+
+void VYIconDownloadThread::run()
+{
+    dropItemsWithoutPath();
+    if (itemCount() == 0)
+        VY_LOG_I("%s", m_texts.emptyList);
+    while (VYCommonInfo *item = takeNextItem()) {
+        if (fetchCurrentItem(*item))
+            delete item;
+        else
+            retryLaterOrDrop(item);
+    }
+    emit downloadFinshed();
+    VY_LOG_I("%s", m_texts.passOver);
+}
+
+void VYIconDownloadThread::dropItemsWithoutPath()
+{
+    QList<VYCommonInfo *> dropped;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (auto it = m_items.begin(); it != m_items.end();) {
+            if ((*it)->url.isEmpty() || (*it)->localPath.isEmpty()) {
+                dropped.append(*it);
+                it = m_items.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (VYCommonInfo *item : dropped) {
+        if (item->url.isEmpty())
+            VY_LOG_I("%s", m_texts.emptyUrl);
+        else
+            VY_LOG_I("%s,no cache name", qUtf8Printable(item->url));
+    }
+    qDeleteAll(dropped);
+}
+
+VYCommonInfo *VYIconDownloadThread::takeNextItem()
+{
+    QMutexLocker locker(&m_mutex);
+    return (m_aborted || m_items.isEmpty()) ? nullptr : m_items.takeFirst();
+}
+
+bool VYIconDownloadThread::fetchCurrentItem(VYCommonInfo &item)
+{
+    if (isFileMd5Equal(item.localPath, item.md5)) {
+        VY_LOG_I("%s,exited", qUtf8Printable(item.localPath));
+        return true;
+    }
+    // The client appends: a wrong or partial file must not stay in front.
+    if (QFileInfo::exists(item.localPath))
+        VYFileUtil::deleteFile(item.localPath);
+
+    VYClientDownload client(item.url);
+    if (!waitForTransfer(client, item))
+        return false;
+    if (isFileMd5Equal(item.localPath, item.md5)) {
+        VY_LOG_I("%s,succeed in download", qUtf8Printable(item.url));
+        return true;
+    }
+    VYFileUtil::deleteFile(item.localPath);
+    VY_LOG_I("%s,download md5 diff", qUtf8Printable(item.url));
+    return false;
+}
+
+bool VYIconDownloadThread::waitForTransfer(VYClientDownload &client, const VYCommonInfo &item)
+{
+    // A loop of its own per transfer: an end or an abort that came before the wait
+    // can never cut a later transfer short.
+    QEventLoop loop;
+    bool finished = false;
+    m_transferLoop = &loop;
+    m_transferEnded = false;
+    const auto endTransfer = [this] {
+        m_transferEnded = true;
+        if (m_transferLoop)
+            m_transferLoop->quit();
+    };
+    connect(&client, &VYClientDownload::vyFinished, &client, [&](int, int) {
+        finished = true;
+        endTransfer();
+    });
+    connect(&client, &VYClientDownload::vyError, &client, [&](int, const QString &errorMessage) {
+        VY_LOG_I("download failed:%s", qUtf8Printable(errorMessage));
+        endTransfer();
+    });
+    bool aborted = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        aborted = m_aborted;
+        if (!aborted)
+            m_currentClient = &client;
+    }
+    if (!aborted) {
+        if (client.download(0, item.localPath, 0) != 0)
+            VY_LOG_I("%s,%s", m_texts.startError, qUtf8Printable(item.url));
+        else if (!m_transferEnded)
+            loop.exec();
+    }
+    {
+        QMutexLocker locker(&m_mutex);
+        m_currentClient = nullptr;
+        aborted = aborted || m_aborted;
+    }
+    m_transferLoop = nullptr;
+    return finished && !aborted;
+}
+
+void VYIconDownloadThread::retryLaterOrDrop(VYCommonInfo *item)
+{
+    const int tries = ++item->tries;
+    if (tries >= kMaxTries || isAborted()) {
+        VY_LOG_I("%s,given up after %d tries", qUtf8Printable(item->url), tries);
+        delete item;
+        return;
+    }
+    {
+        QMutexLocker locker(&m_mutex);
+        m_items.append(item);
+    }
+    pauseBeforeRetry(tries);
+}
+
+void VYIconDownloadThread::pauseBeforeRetry(int tries)
+{
+    QMutexLocker locker(&m_mutex);
+    const QDeadlineTimer deadline(qint64(s_retryPauseMs) * tries);
+    while (!m_aborted && !deadline.hasExpired())
+        m_abortWake.wait(&m_mutex, deadline);
+}

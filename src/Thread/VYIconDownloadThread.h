@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+struct VYCommonInfo;
+class QEventLoop;
+class VYClientDownload;
+
+// One pass over the images of an icon strip: an image whose cached file already has
+// its MD5 is kept, any other is fetched afresh (a wrong file is removed first) and
+// checked. A failed image is tried again after the others, at most kMaxTries times
+// in all, after a pause that grows with its tries. Items without an address or a
+// cache path are dropped before the pass. The pass always ends with downloadFinshed.
+//
+// The object lives in the GUI thread; the transfer client, its reply and its timers
+// live in the worker thread, where each transfer waits on an event loop of its own.
+// abort() is posted there; the destructor aborts and waits for the worker.
+class VYIconDownloadThread : public QThread
+{
+    Q_OBJECT
+public:
+    // The log lines that differ between the strips.
+    struct LogTexts
+    {
+        const char *emptyList;
+        const char *emptyUrl;
+        const char *startError;  // followed by ",<url>"
+        const char *passOver;
+    };
+
+    static constexpr int kMaxTries = 3;
+    // Pause after an image's n-th failure: n times this. Tests shorten it.
+    static inline int s_retryPauseMs = 1000;
+
+    ~VYIconDownloadThread() override;
+
+    // Ends the transfer in progress and the pass (any thread).
+    void abort();
+    // True when the file exists and hashes to md5 (lower-case text).
+    static bool isFileMd5Equal(const QString &path, const QString &md5);
+
+signals:
+    void downloadFinshed();
+
+protected:
+    VYIconDownloadThread(const LogTexts &texts, QObject *parent);
+    // Constructor only: queues one image (its MD5 is taken as the cache name gives it).
+    void addItem(const QString &url, const QString &md5, const QString &localPath);
+    int itemCount();
+
+    void run() override;
+
+private:
+    void dropItemsWithoutPath();
+    VYCommonInfo *takeNextItem();
+    // True when the current image is in the cache with its MD5 afterwards.
+    bool fetchCurrentItem(VYCommonInfo &item);
+    bool waitForTransfer(VYClientDownload &client, const VYCommonInfo &item);
+    void retryLaterOrDrop(VYCommonInfo *item);
+    void pauseBeforeRetry(int tries);
+    bool isAborted();
+
+    const LogTexts m_texts;
+    QMutex m_mutex;
+    QWaitCondition m_abortWake;
+    QList<VYCommonInfo *> m_items;
+    VYClientDownload *m_currentClient = nullptr;
+    bool m_aborted = false;
+    // Worker thread only: the wait of the transfer in progress.
+    QEventLoop *m_transferLoop = nullptr;
+    bool m_transferEnded = true;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Widget/VYStripDocumentFetch.h"
+
+#include <QList>
+#include <QMutex>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class VYIconDownloadThread;
+class VYStripIcon;
+
+// What the two strips of the top bar share: the document fetch, the image thread
+// started once the document yields entries, the row of icons built once after the
+// thread's pass, and one pop-up open at a time.
+class VYIconStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    ~VYIconStrip() override;
+
+    // Unhovers every icon but icon (one pop-up at a time).
+    void unhoverOthers(VYStripIcon *icon);
+    // Hides the pop-up of the hovered icon when the cursor left both.
+    void checkHoverState();
+    QList<VYStripIcon *> stripIcons() const { return m_icons; }
+    VYStripDocumentFetch *fetcher() const { return m_fetch; }
+    VYIconDownloadThread *imageThread() const { return m_thread; }
+
+protected:
+    struct StripTexts
+    {
+        VYStripDocumentFetch::LogTexts fetch;
+        const char *sizeName;    // in "%s size=%d"
+        const char *imagesName;  // in "%s Imgs download Finished"
+    };
+    VYIconStrip(QWidget *parent, std::function<QString()> nextAddress, const StripTexts &texts);
+
+    // A document arrived: parse it (0 when it parsed) and give the number of entries.
+    virtual int handleDocument(const QString &data, int *entryCount) = 0;
+    // The image thread for the entries parsed, with the strip as parent.
+    virtual VYIconDownloadThread *createImageThread() = 0;
+    // The row's icons, children of the strip, after the image thread's pass.
+    virtual QList<VYStripIcon *> createIcons() = 0;
+
+    // Builds the row once.
+    void buildRow();
+
+    // Guards the models of the subclass, the icon list and the thread's start.
+    QMutex m_mutex;
+
+private:
+    void onDocumentArrived(const QString &data);
+
+    const StripTexts m_texts;
+    QHBoxLayout *m_rowLayout = nullptr;
+    VYIconDownloadThread *m_thread = nullptr;
+    QList<VYStripIcon *> m_icons;
+    VYStripDocumentFetch *m_fetch;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QBoxLayout;
+class VYStripIcon;
+
+// The white pop-up under a strip icon: a frameless, translucent tool-tip window with
+// a pointer arrow on top of a rounded body. Leaving it anywhere but onto its icon
+// unhovers the icon, which hides the pop-up.
+class VYStripPopup : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kArrowHeight = 6;
+    static constexpr int kCornerRadius = 6;
+
+protected:
+    explicit VYStripPopup(VYStripIcon *icon);
+    // The arrow row: a spacer, the 12x6 arrow picture, a spacer.
+    static void addArrowRow(QBoxLayout *layout, const QString &arrowPicture, int spacerWidth);
+
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+    VYStripIcon *m_icon;
+};
