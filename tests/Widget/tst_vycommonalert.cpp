@@ -6,6 +6,7 @@
 #include "Widget/VYUIManager.h"
 #include "support/VYLogCapture.h"
 #include "support/VYModalAnswerer.h"
+#include "support/VYTestGameSetup.h"
 #include "support/VYTestRoots.h"
 
 #include <QtTest>
@@ -24,6 +25,8 @@ class TstVYCommonAlert : public QObject
     Q_OBJECT
 
     VYTestRoots m_roots;
+    // The main window asks for its documents at once: only a closed local port answers.
+    const bool m_hostsAreLocal = vyPointLauncherHostsAt(m_roots, QStringLiteral("http://127.0.0.1:1"));
     VYLogCapture m_capture;
 
 private slots:

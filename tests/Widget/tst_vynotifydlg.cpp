@@ -4,6 +4,7 @@
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/VYUIManager.h"
 #include "support/VYLogCapture.h"
+#include "support/VYTestGameSetup.h"
 #include "support/VYTestRoots.h"
 
 #include <QElapsedTimer>
@@ -40,6 +41,8 @@ class TstVYNotifyDlg : public QObject
     Q_OBJECT
 
     VYTestRoots m_roots;
+    // The main window asks for its documents at once: only a closed local port answers.
+    const bool m_hostsAreLocal = vyPointLauncherHostsAt(m_roots, QStringLiteral("http://127.0.0.1:1"));
     VYLogCapture m_capture;
 
 private slots:
