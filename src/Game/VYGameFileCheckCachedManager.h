@@ -92,7 +92,7 @@ private:
     // m_mutex, never while holding it.
     QMutex m_fileMutex[kFileCount];
     QString m_checkListDirPath;
-    Kind m_hash{kHashFileName, "", {}, {}, {}};
-    Kind m_repair{kRepairFileName, "repair--->", {}, {}, {}};
+    Kind m_hash{kHashFileName, "", {}, {}, {}, {}};
+    Kind m_repair{kRepairFileName, "repair--->", {}, {}, {}, {}};
     QMap<int, quint32> m_tickCountMap;
 };
