@@ -2,7 +2,7 @@
 #include "Model/VYAnimateBgModel.h"
 #include "Model/VYCDNData.h"
 #include "System/VYSystem.h"
-#include "Update/VYAnimateBgUpdateThread.h"
+#include "Thread/VYAnimateBgUpdateThread.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestFiles.h"
 #include "support/VYTestRoots.h"

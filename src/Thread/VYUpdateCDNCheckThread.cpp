@@ -1,4 +1,4 @@
-#include "Update/VYUpdateCDNCheckThread.h"
+#include "Thread/VYUpdateCDNCheckThread.h"
 
 #include "Common/VYLog.h"
 #include "Model/VYCDNData.h"

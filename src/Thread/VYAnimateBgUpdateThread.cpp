@@ -1,4 +1,4 @@
-#include "Update/VYAnimateBgUpdateThread.h"
+#include "Thread/VYAnimateBgUpdateThread.h"
 
 #include "Common/VYLog.h"
 #include "Common/VYMd5.h"

@@ -1,6 +1,6 @@
 #include "Model/VYCDNData.h"
 #include "Model/VYUpdateModel.h"
-#include "Update/VYUpdateCDNCheckThread.h"
+#include "Thread/VYUpdateCDNCheckThread.h"
 #include "support/VYInstallerFixture.h"
 #include "support/VYQtWarningCount.h"
 #include "support/VYTestHttpServer.h"

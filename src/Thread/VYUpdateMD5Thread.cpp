@@ -1,4 +1,4 @@
-#include "Update/VYUpdateMD5Thread.h"
+#include "Thread/VYUpdateMD5Thread.h"
 
 #include "Common/VYLog.h"
 #include "File/VYFileUtil.h"

@@ -1,4 +1,4 @@
-#include "Update/VYUpdateThread.h"
+#include "Thread/VYUpdateThread.h"
 
 #include "Common/VYLog.h"
 #include "File/VYFileUtil.h"
