@@ -33,22 +33,27 @@ QString VYIconCacheName::normalisedMd5(const QString &md5)
     return md5.toLower();
 }
 
-QString VYIconCacheName::extensionOf(const QString &url)
+QString VYIconCacheName::plainExtensionOf(const QString &url)
 {
-    const QString defaultExtension = QStringLiteral("png");
     const QString path = QUrl(url, QUrl::TolerantMode).path();
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
-        return defaultExtension;
+        return QString();
     const QString extension = name.mid(dot + 1);
     if (extension.isEmpty() || extension.size() > kMaxExtensionLength)
-        return defaultExtension;
+        return QString();
     for (const QChar c : extension) {
         if (!isAsciiLetterOrDigit(c))
-            return defaultExtension;
+            return QString();
     }
     return extension;
+}
+
+QString VYIconCacheName::extensionOf(const QString &url)
+{
+    const QString extension = plainExtensionOf(url);
+    return extension.isEmpty() ? QStringLiteral("png") : extension;
 }
 
 bool VYIconCacheName::cachePath(const QString &md5, const QString &url, QString *path)

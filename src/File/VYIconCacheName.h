@@ -15,5 +15,8 @@ public:
     // The lower-cased MD5 when it is 32 hexadecimal digits, else an empty text.
     static QString normalisedMd5(const QString &md5);
     // "png" unless the address's path ends in a plain suffix of at most five characters.
+    // The suffix of the address's path when it is plain (letters and digits, at most
+    // five); empty otherwise: a query, a dot in the host or in a folder never counts.
+    static QString plainExtensionOf(const QString &url);
     static QString extensionOf(const QString &url);
 };

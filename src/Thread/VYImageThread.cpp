@@ -3,6 +3,7 @@
 #include "Common/VYLog.h"
 #include "Common/VYMd5.h"
 #include "File/VYFileUtil.h"
+#include "File/VYIconCacheName.h"
 #include "Model/VYBarNewsModel.h"
 #include "Network/VYClientDownload.h"
 #include "Report/VYEventReport.h"
@@ -15,36 +16,9 @@
 #include <QImageReader>
 #include <QMetaMethod>
 #include <QPixmap>
-#include <QUrl>
 
 namespace {
-constexpr int kMaxExtensionLength = 5;
 const QLatin1String kPartSuffix(".part");
-
-bool isAsciiLetterOrDigit(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
-
-// The suffix of the address's path when it is a plain one: letters and digits, at
-// most five; otherwise none (a query, a dot in the host or a path piece never count).
-QString cacheExtensionOf(const QString &url)
-{
-    const QString path = QUrl(url, QUrl::TolerantMode).path();
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return QString();
-    const QString extension = name.mid(dot + 1);
-    if (extension.isEmpty() || extension.size() > kMaxExtensionLength)
-        return QString();
-    for (const QChar c : extension) {
-        if (!isAsciiLetterOrDigit(c))
-            return QString();
-    }
-    return extension;
-}
 
 void deletePartialFile(const QString &path)
 {
@@ -156,7 +130,7 @@ int VYImageThread::getImageCachePath(const QString &url, QString &path)
         return -1;
     }
     path = folder + QLatin1Char('/') + QString::fromLatin1(digest);
-    const QString extension = cacheExtensionOf(url);
+    const QString extension = VYIconCacheName::plainExtensionOf(url);
     if (!extension.isEmpty())
         path += QLatin1Char('.') + extension;
     return 0;
