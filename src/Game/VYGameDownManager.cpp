@@ -470,6 +470,7 @@ void VYGameDownManager::addCheckedFileSize(qint64 size, qint64 totalSize)
 
 void VYGameDownManager::addCheckProgress(qint64 totalCount, bool bFinal)
 {
+    QMutexLocker order(&m_checkEmitOrderMutex);
     qint64 checked = 0;
     bool intervalPassed = false;
     {
@@ -494,6 +495,7 @@ void VYGameDownManager::addCheckProgress(qint64 totalCount, bool bFinal)
 
 void VYGameDownManager::setCheckProgress(qint64 count, float progress)
 {
+    QMutexLocker order(&m_checkEmitOrderMutex);
     {
         QMutexLocker locker(&m_mutex);
         m_checkCount = qMax<qint64>(count, 0);

@@ -88,6 +88,9 @@ private:
 
     bool m_downloading = false;
     QMutex m_mutex;
+    // Orders the scan-progress emissions of the four workers (the values are taken
+    // under m_mutex, then emitted outside it); held by nothing else.
+    QMutex m_checkEmitOrderMutex;
     QTimer *m_infoTimer = nullptr;
     qint64 m_tickBytes = 0;
     qint64 m_downloadTime = 0;
