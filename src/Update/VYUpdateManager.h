@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Model/VYAnimateBgModel.h"
+#include "Model/VYUpdateModel.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class QTimer;
+class VYAnimateBgUpdateThread;
+class VYUpdateCDNCheckThread;
+class VYUpdateThread;
+
+// The launcher's self-update centre, on the GUI thread: holds the default and
+// optional releases of the launcher index, its switches, the animated background's
+// model and the gray settings; decides which release to offer (after asking the gray
+// installer list when that is switched on), downloads the selected release's
+// installer (a CDN trial, then a resumed download) with a progress tick every second,
+// and starts the animated background's download.
+class VYUpdateManager : public QObject
+{
+    Q_OBJECT
+public:
+    // The launcher's own version, compared with the releases.
+    static constexpr const char *kOwnVersion = VY_LAUNCHER_VERSION;
+    // Unit of the gray list's growing retry delays, and the progress tick; tests
+    // shorten them.
+    static inline int s_grayRetryUnitMs = 1000;
+    static inline int s_tickMs = 1000;
+
+    static VYUpdateManager *instance();
+
+    int addRemoteVersionData(const QString &text);
+    void handleCheckGrayDownload();
+    int checkIsNeedGray();
+    int getGrayInstallerJsonData(const QString &reply, QString &data, bool &isGray);
+    void checkInstallerVersion();
+    void checkIsNeedUpdateDefaultVersion();
+
+    QString getSelectedVersion() const;
+    QString getInstallerCachePath();
+    bool checkCachedInstallerMd5();
+    qint64 getSelectedInstallerSize() const;
+    // The release the prompt is about (the optional one until a decision selects).
+    VYUpdateModel *selectedRelease();
+
+    bool isCrashInitOn() const;
+    bool isAnimateBgOn() const;
+
+    void startDownload();
+    void startDownloadImpl(VYUpdateModel *model);
+    void cancelDownload();
+    // Stops and deletes the download thread and the progress timer.
+    void release();
+
+    void checkAnimateBgRes();
+    void checkDownloadSpeed(qint64 bytes);
+
+signals:
+    void updateSelf(bool isOptional, QString content);
+    void didDownladoSize(float value, QString spaceValue, QString leftTime, QString speed);
+    void didFinished();
+    void didDownloadAnimationRes(bool bSuccess, QString strUnCompressFilePath, int nFrameRate, int nDurations);
+
+private:
+    template <typename> friend class VYSingleton;
+    VYUpdateManager();
+
+    QMutex m_mutex;
+    bool bOption = true;
+    qint64 m_tickBytes = 0;
+    qint64 downloadSize = 0;
+    QTimer *m_progressTimer = nullptr;
+    VYUpdateThread *m_downloadThread = nullptr;
+    VYUpdateModel m_defaultRelease;
+    VYUpdateModel m_optionalRelease;
+    int crashInitSwitch = 0;
+    int animateBgSwitch = 1;
+    VYAnimateBgModel m_animateBgModel;
+    int graySwitch = 0;
+    QString grayUrl;
+    VYUpdateCDNCheckThread *m_cdnCheckThread = nullptr;
+    VYAnimateBgUpdateThread *m_animateBgThread = nullptr;
+    int tryGrayCount = 0;
+};
