@@ -3,7 +3,9 @@
 #include "Common/VYLog.h"
 #include "Platform/VYPlatformGameProcess.h"
 #include "System/VYFontManager.h"
+#include "Widget/AlertDlg/VYPlacardDialog.h"
 #include "Widget/Home/VYHomeWidget.h"
+#include "Widget/VYDownloadBottomWidget.h"
 #include "Widget/VYUIManager.h"
 
 #include <QHBoxLayout>
@@ -86,6 +88,12 @@ VYStartupGame::VYStartupGame(bool isUpdate, QWidget *parent)
     layout->addWidget(m_contentButton, 0, Qt::AlignRight);
 
     connect(m_gameButton, &QPushButton::clicked, this, [this] { emit onClickOpenGame(m_isUpdate); });
+    connect(m_contentButton, &QPushButton::clicked, this, [this] {
+        VYPlacardDialog notice(VYDownloadNothing, true);
+        notice.setTitle(tr("游戏版本更新"));
+        notice.setContent(m_versionContent);
+        notice.exec();
+    });
 
     m_runningTimer = new QTimer;
     m_runningTimer->setInterval(s_runningPollIntervalMs);
