@@ -55,6 +55,8 @@ void VYDownloadBottomWidget::setUpUI()
     m_startButton->setObjectName(QStringLiteral("startButton"));
     m_buttonsRow = new QHBoxLayout;
     m_buttonsRow->setContentsMargins(0, 0, 0, 0);
+    // Between the shown buttons only, so a lone button stays centred.
+    m_buttonsRow->setSpacing(16);
     m_buttonsRow->addStretch();
     m_buttonsRow->addWidget(m_restartButton, 0, Qt::AlignCenter);
     if (m_withExit) {
@@ -62,12 +64,12 @@ void VYDownloadBottomWidget::setUpUI()
         m_exitButton->setObjectName(QStringLiteral("exitButton"));
         m_buttonsRow->addWidget(m_exitButton, 0, Qt::AlignCenter);
     }
-    m_buttonsRow->addSpacing(16);
     m_buttonsRow->addWidget(m_startButton);
     m_buttonsRow->addStretch();
 
     m_mainLayout = new QVBoxLayout(this);
     m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_mainLayout->setSpacing(0);
     m_mainLayout->addWidget(m_progressBar, 0, Qt::AlignCenter);
     m_mainLayout->addSpacing(12);
     m_mainLayout->addLayout(m_labelsRow);

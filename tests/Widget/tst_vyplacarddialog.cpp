@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -192,10 +193,32 @@ private slots:
         QCOMPARE(close != nullptr, closable);
         if (close)
             QCOMPARE(close->geometry(), QRect(590, 30, 24, 24));
-        QCOMPARE(dialog.findChild<QTextEdit *>()->height(), notesHeight);
-        QVERIFY(dialog.findChild<QTextEdit *>()->isReadOnly());
         QCOMPARE(bar(&dialog)->state(), mode);
         QCOMPARE(bar(&dialog)->exitButton() != nullptr, withExit);
+        auto *notes = dialog.findChild<QTextEdit *>();
+        QVERIFY(notes->isReadOnly());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(notes->height(), notesHeight);
+
+        // In every state of the bar the notes, the bar's parts and the window's edge
+        // keep apart.
+        for (int state : {1, 2, 3, 0, 4}) {
+            if (mode == 4 && state != 4)
+                continue;
+            bar(&dialog)->setState(state);
+            QCoreApplication::sendPostedEvents();
+            dialog.layout()->activate();
+            QCOMPARE(notes->height(), state == 1 || state == 4 ? notesHeight : 242);
+            const int notesBottom = notes->mapTo(&dialog, QPoint(0, notes->height())).y();
+            for (QWidget *part : bar(&dialog)->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!part->isVisible())
+                    continue;
+                const QRect placed(part->mapTo(&dialog, QPoint(0, 0)), part->size());
+                QVERIFY2(placed.top() >= notesBottom, part->metaObject()->className());
+                QVERIFY2(placed.bottom() < dialog.height() - 20, qPrintable(QString::number(placed.bottom())));
+            }
+        }
     }
 
     // A change log cannot pull in files through markup; the first paragraph gets the

@@ -32,6 +32,7 @@
 namespace {
 const QColor kCardText(51, 51, 51);
 constexpr int kSideSpacing = 51;
+constexpr int kNotesMinimumHeight = 212;
 
 int notesHeightFor(int mode)
 {
@@ -115,17 +116,23 @@ void VYPlacardDialog::setUpUI()
     palette.setColor(QPalette::Text, kCardText);
     palette.setBrush(QPalette::Window, QColor(0, 0, 0, 2));
     m_notesText->setPalette(palette);
-    m_notesText->setFixedHeight(notesHeightFor(m_mode));
+    // The mode's height at most; while the bar shows its progress the notes give way
+    // down to the height of the downloading layout.
+    m_notesText->setMinimumHeight(kNotesMinimumHeight);
+    m_notesText->setMaximumHeight(qMax(kNotesMinimumHeight, notesHeightFor(m_mode)));
+    m_notesText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_contentRow = VYDialogParts::dividerRow(m_notesText, kSideSpacing, kSideSpacing);
 
     m_bottomWidget = new VYDownloadBottomWidget(m_mode, !m_closable);
 
     m_mainLayout = new QVBoxLayout(this);
+    m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_mainLayout->setSpacing(0);
     m_mainLayout->addSpacing(16);
     m_mainLayout->addLayout(m_titleRow);
     m_mainLayout->addSpacing(12);
     m_mainLayout->addLayout(m_dividerRow);
-    m_mainLayout->addLayout(m_contentRow);
+    m_mainLayout->addLayout(m_contentRow, 1);
     m_mainLayout->addSpacing(16);
     m_mainLayout->addWidget(m_bottomWidget, 0, Qt::AlignCenter);
     m_mainLayout->addSpacing(28);
