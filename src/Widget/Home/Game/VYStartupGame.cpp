@@ -77,9 +77,10 @@ VYStartupGame::VYStartupGame(bool isUpdate, QWidget *parent)
     applyFont(m_contentButton, "OPlusSans3-Regular.ttf", 14);
     m_contentButton->setCursor(Qt::PointingHandCursor);
     m_contentButton->setStyleSheet(
-        QStringLiteral("QPushButton{background:rgba(0,0,0,2); text-align : right;color:rgb(122, 175, 255);}"
-                       "QPushButton:hover{color:rgb(170, 205, 255);}"
-                       "QPushButton:pressed{color:rgb(90, 140, 220);}"));
+        QStringLiteral("QPushButton{background:rgba(0,0,0,0);border:none;padding:0px;text-align:right;"
+                       "color:rgb(122, 175, 255);}"
+                       "QPushButton:hover{color:rgb(170, 205, 255);text-decoration:underline;}"
+                       "QPushButton:pressed{color:rgb(90, 140, 220);text-decoration:underline;}"));
     m_contentButton->hide();
 
     layout->addLayout(versionRow);
