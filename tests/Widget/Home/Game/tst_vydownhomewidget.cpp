@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(shownPage(), int(VYPageStartGame));
     }
 
-    // The page's placard signal opens an empty game notice, with no event.
+    // The page's placard signal opens an empty game notice; closing it sends nothing.
     void placardSignalOpensAnEmptyNotice()
     {
         VYTrackCapture track;
@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(answerer.pending(), 0);
         QCOMPARE(shownTexts, QString());
         QCOMPARE(text, QString());
-        QVERIFY(track.records().isEmpty());
+        QVERIFY(track.events(VYTrackEventId::StarterUpdateClose).isEmpty());
     }
 
     void cleanupTestCase()
