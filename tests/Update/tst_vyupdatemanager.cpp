@@ -468,10 +468,12 @@ private slots:
         QVERIFY(VYInstallerFixture::writeCache(m_manager->selectedRelease(), fixture.bytes));
         VYTrackCapture track;
 
-        if (throughTrial)
+        if (throughTrial) {
             m_manager->startDownload();
-        else
+        } else {
+            m_manager->progressTimer()->start(VYUpdateManager::s_tickMs);
             m_manager->startDownloadImpl(m_manager->selectedRelease());
+        }
         QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 10000);
         QTest::qWait(100);
 
@@ -479,6 +481,8 @@ private slots:
         QCOMPARE(server.requestCount(), 0);
         QVERIFY(track.events(VYTrackEventId::StarterUpdateFail).isEmpty());
         QVERIFY(m_manager->checkCachedInstallerMd5());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->progressTimer()->isActive(), 5000);
+        QCOMPARE(m_heard.ticks.last().value, 100.0f);
     }
 
     void downloadFailureReportsAndFinishes_data()
