@@ -129,7 +129,7 @@ QImage VYAnimateBgPlayer::currentPicture()
     if (m_currentIndex != m_frameIndex) {
         QImage picture = takePrepared(m_frameIndex);
         if (picture.isNull())
-            picture = prepare(VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
+            picture = prepareFrame(VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
         m_current = picture;
         m_currentIndex = m_frameIndex;
         requestFrame(m_frameIndex >= m_frameCount ? 1 : m_frameIndex + 1);
@@ -140,6 +140,11 @@ QImage VYAnimateBgPlayer::currentPicture()
 bool VYAnimateBgPlayer::paint(QPainter &painter)
 {
     const QImage picture = currentPicture();
+    if (!m_painted) {
+        // The window's first frame: the start-up benchmark times the launch by it.
+        m_painted = true;
+        VY_LOG_I("first frame, animation:%d", m_switchOn ? 1 : 0);
+    }
     if (picture.isNull())
         return false;
     // The picture's corners are cut out already: it is copied as it is, without
@@ -171,7 +176,7 @@ void VYAnimateBgPlayer::requestFrame(int index)
     }
     const QString path = VYAnimateBgManager::framePath(m_animatePath, index);
     m_decoder.start([prepared, generation, index, path] {
-        QImage picture = prepare(path);
+        QImage picture = prepareFrame(path);
         QMutexLocker locker(&prepared->mutex);
         if (prepared->generation == generation && prepared->index == index) {
             prepared->image = std::move(picture);
@@ -199,13 +204,12 @@ QImage VYAnimateBgPlayer::takePrepared(int index)
 QImage VYAnimateBgPlayer::staticBackground()
 {
     if (m_static.isNull())
-        m_static = prepare(QStringLiteral(":/vy/backgroud/home.png"));
+        m_static = prepareFrame(QStringLiteral(":/vy/backgroud/home.png"));
     return m_static;
 }
 
-// The picture at path in the format the window is painted in, with the window's
-// rounded corners cut out; only the four corner squares are touched.
-QImage VYAnimateBgPlayer::prepare(const QString &path)
+// Only the four corner squares are touched.
+QImage VYAnimateBgPlayer::prepareFrame(const QString &path)
 {
     QImage picture(path);
     if (picture.isNull())

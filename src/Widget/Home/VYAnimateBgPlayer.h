@@ -52,6 +52,9 @@ public:
     QImage currentPicture();
 
     static int intervalForFrameRate(int frameRate);
+    // The picture at path as the worker prepares it for paint(): in the window's
+    // format, with the window's rounded corners cut out (null when it will not load).
+    static QImage prepareFrame(const QString &path);
 
 signals:
     // A new picture is due: the window repaints.
@@ -66,10 +69,10 @@ private:
     void requestFrame(int index);
     QImage takePrepared(int index);
     QImage staticBackground();
-    static QImage prepare(const QString &path);
 
     QTimer *m_timer = nullptr;
     bool m_switchOn = false;
+    bool m_painted = false;
     QString m_animatePath;
     int m_frameIndex = 1;
     int m_frameCount = 0;
