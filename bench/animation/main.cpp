@@ -41,6 +41,20 @@ double threadCpuMs()
     return cpuMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
+// Nanoseconds this thread has waited for a CPU while it could run (another program's
+// load), from the scheduler's statistics; 0 where the kernel keeps none.
+double runQueueWaitMs()
+{
+    FILE *file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+    std::fclose(file);
+    return read == 2 ? waiting / 1e6 : 0;
+}
+
 double percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -59,6 +73,13 @@ public:
     bool measuring = false;
     double longestEventCpuMs = 0;
     double longestEventWallMs = 0;
+    // The wall time of the longest event, split: waiting for a CPU, blocked (neither
+    // running nor waiting to run: a lock, a wait for the worker, the X server).
+    double longestEventQueuedMs = 0;
+    double longestEventBlockedMs = 0;
+    int longestEventType = 0;
+    qint64 longestEventAt = 0;
+    QElapsedTimer sinceStart;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -66,11 +87,22 @@ public:
             return QApplication::notify(receiver, event);
         ++m_depth;
         const double cpuStart = threadCpuMs();
+        const double queuedStart = runQueueWaitMs();
         QElapsedTimer wall;
         wall.start();
         const bool handled = QApplication::notify(receiver, event);
-        longestEventWallMs = std::max(longestEventWallMs, wall.nsecsElapsed() / 1e6);
-        longestEventCpuMs = std::max(longestEventCpuMs, threadCpuMs() - cpuStart);
+        const double wallMs = wall.nsecsElapsed() / 1e6;
+        const double cpu = threadCpuMs() - cpuStart;
+        if (wallMs > longestEventWallMs) {
+            longestEventWallMs = wallMs;
+            longestEventQueuedMs = runQueueWaitMs() - queuedStart;
+            longestEventBlockedMs = std::max(0.0, wallMs - cpu - longestEventQueuedMs);
+        }
+        if (cpu > longestEventCpuMs) {
+            longestEventCpuMs = cpu;
+            longestEventType = event->type();
+            longestEventAt = sinceStart.elapsed();
+        }
         --m_depth;
         return handled;
     }
@@ -129,6 +161,11 @@ int printSteps(const QString &folder)
     auto step = [&](const char *name, const std::function<void(int)> &work) {
         std::printf("step %-44s %6.2f ms\n", name, averageCpuMs(frames, work));
     };
+    step("first decode in the process (loads the plugin)", [&](int n) {
+        if (n == 1)
+            decoded = QImage(framePath(folder, n));
+    });
+    std::printf("     (the line above is divided by %d frames)\n", frames);
     step("decode the JPEG (QImage)", [&](int n) { decoded = QImage(framePath(folder, n)); });
     step("convert to ARGB32 premultiplied (copy)",
          [&](int) { canvas = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied); });
@@ -254,6 +291,7 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     wall.start();
     app.measuring = true;
+    app.sinceStart.start();
     if (ours)
         player.startAnimateBg(folder, frames / fps, fps);
     else
@@ -269,14 +307,20 @@ int main(int argc, char **argv)
                 skipped, wallSeconds);
     std::printf("  cpu per second of animation: process %.1f ms, GUI thread %.1f ms\n", processPerSecond,
                 guiPerSecond);
+    std::printf("  first frames:");
+    for (size_t i = 0; i < std::min<size_t>(6, frameCpuMs.size()); ++i)
+        std::printf(" %.2f", frameCpuMs[i]);
+    std::printf("\n");
     std::printf("  GUI thread cpu per frame: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 percentile(frameCpuMs, 0.5), percentile(frameCpuMs, 0.99), percentile(frameCpuMs, 1.0));
-    std::printf("  longest single GUI event: cpu %.2f ms, wall %.2f ms\n", app.longestEventCpuMs,
-                app.longestEventWallMs);
+    std::printf("  longest single GUI event by cpu: %.2f ms (event type %d at %lld ms)\n", app.longestEventCpuMs,
+                app.longestEventType, static_cast<long long>(app.longestEventAt));
+    std::printf("  longest single GUI event by wall: %.2f ms, of which waiting for a CPU %.2f ms, blocked %.2f ms\n",
+                app.longestEventWallMs, app.longestEventQueuedMs, app.longestEventBlockedMs);
     // result <mode> <fps> <process cpu ms/s> <max frame gui cpu ms> <longest event wall ms>
-    //        <frames painted> <skipped> <gui cpu ms/s> <median frame gui cpu ms>
-    std::printf("result %s %d %.3f %.3f %.3f %d %d %.3f %.3f\n", mode, fps, processPerSecond,
+    //        <frames painted> <skipped> <gui cpu ms/s> <median frame gui cpu ms> <its blocked ms>
+    std::printf("result %s %d %.3f %.3f %.3f %d %d %.3f %.3f %.3f\n", mode, fps, processPerSecond,
                 percentile(frameCpuMs, 1.0), app.longestEventWallMs, paints, skipped, guiPerSecond,
-                percentile(frameCpuMs, 0.5));
+                percentile(frameCpuMs, 0.5), app.longestEventBlockedMs);
     return 0;
 }

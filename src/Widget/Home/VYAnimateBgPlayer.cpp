@@ -2,35 +2,24 @@
 
 #include "Common/VYLog.h"
 #include "Update/VYAnimateBgManager.h"
+#include "Widget/Home/VYAnimateFrameQueue.h"
 
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
 #include <limits>
 
-struct VYAnimateBgPlayer::Prepared
-{
-    QMutex mutex;
-    quint64 generation = 0;
-    int index = 0;
-    bool ready = false;
-    QImage image;
-};
-
 VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
     : QObject(parent)
-    , m_prepared(std::make_shared<Prepared>())
+    , m_queue(std::make_unique<VYAnimateFrameQueue>(&VYAnimateBgPlayer::prepareFrame, [this] {
+        if (m_awaitingFirstFrame.exchange(false))
+            QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
+    }))
 {
-    // One frame ahead is all the player needs.
-    m_decoder.setMaxThreadCount(1);
 }
 
-VYAnimateBgPlayer::~VYAnimateBgPlayer()
-{
-    m_decoder.waitForDone();
-}
+VYAnimateBgPlayer::~VYAnimateBgPlayer() = default;
 
 int VYAnimateBgPlayer::intervalForFrameRate(int frameRate)
 {
@@ -68,9 +57,10 @@ void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
     const qint64 frames = qint64(durationInSecond) * frameRate;
     m_frameCount = frames < 0 ? 0 : int(qMin<qint64>(frames, std::numeric_limits<int>::max()));
     m_frameIndex = 1;
-    ++m_generation;
-    m_current = QImage();
+    m_queue->clear();
     m_currentIndex = 0;
+    m_queue->request(1, VYAnimateBgManager::framePath(m_animatePath, 1));
+    queueAhead();
     if (!m_timer) {
         m_timer = new QTimer(this);
         connect(m_timer, &QTimer::timeout, this, &VYAnimateBgPlayer::tick);
@@ -96,7 +86,7 @@ void VYAnimateBgPlayer::switchOff()
     m_switchOn = false;
     if (m_timer)
         m_timer->stop();
-    ++m_generation;
+    m_queue->clear();
     m_current = QImage();
     m_currentIndex = 0;
     emit frameChanged();
@@ -127,12 +117,24 @@ QImage VYAnimateBgPlayer::currentPicture()
     if (m_animatePath.isEmpty())
         return QImage();
     if (m_currentIndex != m_frameIndex) {
-        QImage picture = takePrepared(m_frameIndex);
-        if (picture.isNull())
+        // Nothing of this run shown yet: the frame is not waited for.
+        const bool firstOfRun = m_currentIndex == 0;
+        if (firstOfRun)
+            m_awaitingFirstFrame = true;
+        QImage picture;
+        switch (m_queue->take(m_frameIndex, picture, !firstOfRun)) {
+        case VYAnimateFrameQueue::Take::NotReady:
+            return m_current.isNull() ? staticBackground() : m_current;
+        case VYAnimateFrameQueue::Take::NotQueued:
             picture = prepareFrame(VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
-        m_current = picture;
+            break;
+        case VYAnimateFrameQueue::Take::Taken:
+            break;
+        }
+        m_awaitingFirstFrame = false;
+        m_current = std::move(picture);
         m_currentIndex = m_frameIndex;
-        requestFrame(m_frameIndex >= m_frameCount ? 1 : m_frameIndex + 1);
+        queueAhead();
     }
     return m_current;
 }
@@ -161,44 +163,18 @@ bool VYAnimateBgPlayer::paint(QPainter &painter)
     return true;
 }
 
-void VYAnimateBgPlayer::requestFrame(int index)
+// Keeps the frames that follow the one shown queued, in play order.
+void VYAnimateBgPlayer::queueAhead()
 {
-    if (index == m_currentIndex)
+    if (m_frameCount <= 1)
         return;
-    std::shared_ptr<Prepared> prepared = m_prepared;
-    const quint64 generation = m_generation;
-    {
-        QMutexLocker locker(&prepared->mutex);
-        prepared->generation = generation;
-        prepared->index = index;
-        prepared->ready = false;
-        prepared->image = QImage();
+    int index = m_queue->lastRequested();
+    if (index == 0)
+        index = m_currentIndex;
+    while (m_queue->pending() < kFramesAhead) {
+        index = index >= m_frameCount ? 1 : index + 1;
+        m_queue->request(index, VYAnimateBgManager::framePath(m_animatePath, index));
     }
-    const QString path = VYAnimateBgManager::framePath(m_animatePath, index);
-    m_decoder.start([prepared, generation, index, path] {
-        QImage picture = prepareFrame(path);
-        QMutexLocker locker(&prepared->mutex);
-        if (prepared->generation == generation && prepared->index == index) {
-            prepared->image = std::move(picture);
-            prepared->ready = true;
-        }
-    });
-}
-
-QImage VYAnimateBgPlayer::takePrepared(int index)
-{
-    {
-        QMutexLocker locker(&m_prepared->mutex);
-        if (m_prepared->generation != m_generation || m_prepared->index != index)
-            return QImage();
-    }
-    // The frame that is due is on its way: wait for it rather than decode it twice.
-    m_decoder.waitForDone();
-    QMutexLocker locker(&m_prepared->mutex);
-    if (!m_prepared->ready)
-        return QImage();
-    m_prepared->ready = false;
-    return std::move(m_prepared->image);
 }
 
 QImage VYAnimateBgPlayer::staticBackground()

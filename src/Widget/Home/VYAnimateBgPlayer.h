@@ -3,26 +3,32 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 class QPainter;
 class QTimer;
+class VYAnimateFrameQueue;
 
 // The main window's animated background: plays home_1.jpg .. home_<N>.jpg of a frame
 // folder in a loop on a frame timer of 1000 / frame rate ms (1000 ms for a frame rate
 // of 0 or less), and shows the static background while the animation is off.
 //
-// The next frame is decoded, and its corners rounded, on a worker while the current
-// one is shown, so a tick only swaps pictures on the GUI thread; the frames shown and
-// their times are those of loading each frame when it is due. The window creates the
+// The frames are decoded, and their corners cut, on a worker a few frames ahead of the
+// one shown, so a tick only swaps pictures on the GUI thread; the frames shown and
+// their times are those of loading each frame when it is due. Until the first frame
+// of a run is ready (the worker's first decode also loads the decoder), the picture
+// shown before stays, or the static background, and frameChanged follows when it is. The window creates the
 // player, paints with paint() and repaints on frameChanged.
 class VYAnimateBgPlayer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kCornerRadius = 15;
+    // Frames prepared ahead of the one shown: slack for a worker that another
+    // program's load keeps waiting.
+    static constexpr int kFramesAhead = 3;
 
     explicit VYAnimateBgPlayer(QObject *parent = nullptr);
     ~VYAnimateBgPlayer() override;
@@ -63,11 +69,8 @@ signals:
     void sloganChanged(const QString &path);
 
 private:
-    struct Prepared;
-
     void tick();
-    void requestFrame(int index);
-    QImage takePrepared(int index);
+    void queueAhead();
     QImage staticBackground();
 
     QTimer *m_timer = nullptr;
@@ -76,11 +79,10 @@ private:
     QString m_animatePath;
     int m_frameIndex = 1;
     int m_frameCount = 0;
-    // Bumped at every start and stop: a frame decoded for an earlier run is dropped.
-    quint64 m_generation = 0;
     QImage m_current;
     int m_currentIndex = 0;
     QImage m_static;
-    std::shared_ptr<Prepared> m_prepared;
-    QThreadPool m_decoder;
+    // Set while the first frame of a run is awaited; the worker's notice clears it.
+    std::atomic<bool> m_awaitingFirstFrame{false};
+    std::unique_ptr<VYAnimateFrameQueue> m_queue;
 };

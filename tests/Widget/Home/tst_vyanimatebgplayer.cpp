@@ -3,12 +3,21 @@
 #include "Widget/Home/VYAnimateBgPlayer.h"
 #include "support/VYTestRoots.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -41,6 +50,74 @@ int frameShown(const QImage &picture)
     return (qGray(picture.pixel(picture.width() / 2, picture.height() / 2)) + 1) / 2;
 }
 
+QByteArray jpegOf(int frame)
+{
+    QImage picture(kFrameSize, QImage::Format_RGB32);
+    picture.fill(colourOf(frame));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 100);
+    return bytes;
+}
+
+// A frame file that is a named pipe: whoever reads it waits until the test releases it
+// (or, should the reader be the thread that would release it, until 3 s have passed).
+class HeldFrame
+{
+public:
+    HeldFrame(const QString &path, int frame)
+        : m_path(QFile::encodeName(path))
+    {
+        QFile::remove(path);
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+        if (!m_made)
+            return;
+        m_feeder = std::thread([this, bytes = jpegOf(frame)] {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_releasedChanged.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
+            }
+            // Opening the pipe waits for its reader.
+            const int fd = ::open(m_path.constData(), O_WRONLY);
+            if (fd >= 0) {
+                (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
+                ::close(fd);
+            }
+        });
+    }
+    ~HeldFrame()
+    {
+        release();
+        if (m_feeder.joinable())
+            m_feeder.join();
+    }
+
+    bool isValid() const { return m_made; }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_releasedChanged.notify_all();
+    }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    std::mutex m_mutex;
+    std::condition_variable m_releasedChanged;
+    bool m_released = false;
+    std::thread m_feeder;
+};
+
+// Ticks only when the test says so.
+void stopTimer(VYAnimateBgPlayer &player)
+{
+    auto *timer = player.findChild<QTimer *>();
+    QVERIFY(timer);
+    timer->stop();
+}
+
 void tick(VYAnimateBgPlayer &player)
 {
     auto *timer = player.findChild<QTimer *>();
@@ -62,6 +139,7 @@ private slots:
     void sloganAndStartFromCache();
     void switchedOffStopsTimerAndShowsStaticBackground();
     void missingFrameShowsNothing();
+    void firstFrameOfARunIsNotWaitedFor();
 
 private:
     QString folder() const { return VYSystem::instance()->getAnimateBgResPath() + QLatin1Char('/') + kMd5; }
@@ -112,6 +190,9 @@ void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
     VYAnimateBgPlayer player;
     QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
     player.startAnimateBg(folder(), 4, 25);
+    stopTimer(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
+    repaints.clear();
     QList<int> shown;
     for (int i = 0; i < 205; ++i) {
         shown.append(frameShown(player.currentPicture()));
@@ -121,7 +202,7 @@ void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
     for (int i = 0; i < 205; ++i)
         expected.append(i % 100 + 1);
     QCOMPARE(shown, expected);
-    QCOMPARE(repaints.count(), 1 + 205);
+    QCOMPARE(repaints.count(), 205);
     // The window's corners stay see-through.
     const QImage picture = player.currentPicture();
     QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
@@ -129,7 +210,8 @@ void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
 
     // A restart begins again at frame 1.
     player.startAnimateBg(folder(), 4, 25);
-    QCOMPARE(frameShown(player.currentPicture()), 1);
+    stopTimer(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
 }
 
 void TestVYAnimateBgPlayer::sloganAndStartFromCache()
@@ -159,7 +241,7 @@ void TestVYAnimateBgPlayer::switchedOffStopsTimerAndShowsStaticBackground()
     player.didDownloadAnimationRes(true, true, folder(), 25, 4);
     QVERIFY(player.isOn());
     QVERIFY(player.isTimerActive());
-    QCOMPARE(frameShown(player.currentPicture()), 1);
+    QTRY_COMPARE(player.currentPicture().size(), kFrameSize);
 
     player.didDownloadAnimationRes(true, false, folder(), 25, 4);
     QVERIFY(!player.isOn());
@@ -184,7 +266,8 @@ void TestVYAnimateBgPlayer::missingFrameShowsNothing()
     writeAnimation(sparse, 1);
     VYAnimateBgPlayer player;
     player.startAnimateBg(sparse, 1, 3);
-    QCOMPARE(frameShown(player.currentPicture()), 1);
+    stopTimer(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
     tick(player);
     QVERIFY(player.currentPicture().isNull());
     QImage canvas(64, 38, QImage::Format_ARGB32_Premultiplied);
@@ -193,6 +276,40 @@ void TestVYAnimateBgPlayer::missingFrameShowsNothing()
     tick(player);
     tick(player);
     QCOMPARE(frameShown(player.currentPicture()), 1);
+}
+
+// The worker's first decode of a run also loads the decoder: the GUI thread shows what
+// it showed before (or the static background) meanwhile, and repaints once it is ready.
+void TestVYAnimateBgPlayer::firstFrameOfARunIsNotWaitedFor()
+{
+    const QString held = m_roots->root() + QStringLiteral("/held");
+    writeAnimation(held, 4);
+    VYAnimateBgPlayer player;
+    QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
+    {
+        HeldFrame first(VYAnimateBgManager::framePath(held, 1), 1);
+        QVERIFY(first.isValid());
+        player.startAnimateBg(held, 4, 1);
+        stopTimer(player);
+        QCOMPARE(player.currentPicture().size(), QSize(1280, 760)); // the static background
+        repaints.clear();
+        first.release();
+        QTRY_COMPARE(repaints.count(), 1);
+        QCOMPARE(frameShown(player.currentPicture()), 1);
+    }
+    tick(player);
+    QCOMPARE(frameShown(player.currentPicture()), 2);
+
+    // A new run keeps the last frame of the one before until its own first is ready.
+    HeldFrame again(VYAnimateBgManager::framePath(held, 1), 3);
+    QVERIFY(again.isValid());
+    player.startAnimateBg(held, 4, 1);
+    stopTimer(player);
+    QCOMPARE(frameShown(player.currentPicture()), 2);
+    repaints.clear();
+    again.release();
+    QTRY_COMPARE(repaints.count(), 1);
+    QCOMPARE(frameShown(player.currentPicture()), 3);
 }
 
 QTEST_MAIN(TestVYAnimateBgPlayer)
