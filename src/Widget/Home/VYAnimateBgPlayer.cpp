@@ -10,6 +10,10 @@
 
 #include <limits>
 
+namespace {
+const char kStaticBackground[] = ":/vy/backgroud/home.png";
+}
+
 VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
     : QObject(parent)
     , m_queue(std::make_unique<VYAnimateFrameQueue>(&VYAnimateBgPlayer::prepareFrame, [this] {
@@ -17,6 +21,8 @@ VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
             QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
     }))
 {
+    m_staticPending = std::async(std::launch::async, &VYAnimateBgPlayer::prepareFrame,
+                                 QString::fromLatin1(kStaticBackground));
 }
 
 VYAnimateBgPlayer::~VYAnimateBgPlayer() = default;
@@ -179,8 +185,10 @@ void VYAnimateBgPlayer::queueAhead()
 
 QImage VYAnimateBgPlayer::staticBackground()
 {
+    if (m_staticPending.valid())
+        m_static = m_staticPending.get();
     if (m_static.isNull())
-        m_static = prepareFrame(QStringLiteral(":/vy/backgroud/home.png"));
+        m_static = prepareFrame(QString::fromLatin1(kStaticBackground));
     return m_static;
 }
 

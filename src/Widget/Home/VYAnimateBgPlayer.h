@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 class QPainter;
@@ -81,6 +82,9 @@ private:
     int m_frameCount = 0;
     QImage m_current;
     int m_currentIndex = 0;
+    // The static background, prepared on a thread of its own from construction on: the
+    // window's first paint, which needs it, then seldom waits for it.
+    std::future<QImage> m_staticPending;
     QImage m_static;
     // Set while the first frame of a run is awaited; the worker's notice clears it.
     std::atomic<bool> m_awaitingFirstFrame{false};
