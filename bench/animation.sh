@@ -28,21 +28,18 @@ mkdir -p "$frames"
 python3 -c "import sys; sys.path.insert(0, sys.argv[1]); import launcher_index; launcher_index.draw_animation(sys.argv[2], 120)" \
     "$root/tools/democdn" "$frames"
 
-play() {
-    XDG_DATA_HOME="$work" "$build/bench/vybench_animation" "$@"
-}
-export -f play
-export work build
+export XDG_DATA_HOME="$work"
+program="$build/bench/vybench_animation"
 if [ "${QT_QPA_PLATFORM:-xcb}" = offscreen ]; then
     display() { "$@"; }
 else
     display() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
 fi
 
-display bash -c 'play "$1" steps' _ "$frames"
+display "$program" "$frames" steps
 for fps in 25 30; do
     for mode in part ours; do
-        display bash -c 'play "$@"' _ "$frames" "$fps" "$seconds" "$mode" | tee "$work/$mode.$fps"
+        display "$program" "$frames" "$fps" "$seconds" "$mode" | tee "$work/$mode.$fps"
     done
     field() { awk -v n="$2" '/^result/ { print $n }' "$work/$1.$fps"; }
     echo "fps $fps, ours / part: process cpu $(calc "$(field ours 4) / $(field part 4)")," \

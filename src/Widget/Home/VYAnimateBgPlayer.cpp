@@ -123,7 +123,8 @@ QImage VYAnimateBgPlayer::currentPicture()
     if (m_animatePath.isEmpty())
         return QImage();
     if (m_currentIndex != m_frameIndex) {
-        // Nothing of this run shown yet: the frame is not waited for.
+        // Nothing of this run shown yet: the frame is neither waited for nor decoded here
+        // (the worker's first decode also loads the decoder).
         const bool firstOfRun = m_currentIndex == 0;
         if (firstOfRun)
             m_awaitingFirstFrame = true;
@@ -132,6 +133,12 @@ QImage VYAnimateBgPlayer::currentPicture()
         case VYAnimateFrameQueue::Take::NotReady:
             return m_current.isNull() ? staticBackground() : m_current;
         case VYAnimateFrameQueue::Take::NotQueued:
+            if (firstOfRun) {
+                // Ticks passed the frames queued while the worker started: queue on.
+                m_queue->request(m_frameIndex, VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
+                queueAhead();
+                return m_current.isNull() ? staticBackground() : m_current;
+            }
             picture = prepareFrame(VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
             break;
         case VYAnimateFrameQueue::Take::Taken:

@@ -279,37 +279,41 @@ void TestVYAnimateBgPlayer::missingFrameShowsNothing()
 }
 
 // The worker's first decode of a run also loads the decoder: the GUI thread shows what
-// it showed before (or the static background) meanwhile, and repaints once it is ready.
+// it showed before (or the static background) meanwhile, even when ticks pass the
+// frames queued, and repaints once the frame that is due is ready.
 void TestVYAnimateBgPlayer::firstFrameOfARunIsNotWaitedFor()
 {
     const QString held = m_roots->root() + QStringLiteral("/held");
-    writeAnimation(held, 4);
+    // More frames than are shown and queued here: the held first is read only once.
+    writeAnimation(held, 12);
     VYAnimateBgPlayer player;
     QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
     {
         HeldFrame first(VYAnimateBgManager::framePath(held, 1), 1);
         QVERIFY(first.isValid());
-        player.startAnimateBg(held, 4, 1);
+        player.startAnimateBg(held, 12, 1);
         stopTimer(player);
-        QCOMPARE(player.currentPicture().size(), QSize(1280, 760)); // the static background
+        for (int frame = 1; frame <= 1 + VYAnimateBgPlayer::kFramesAhead; ++frame) {
+            QCOMPARE(player.frameIndex(), frame);
+            QCOMPARE(player.currentPicture().size(), QSize(1280, 760)); // the static background
+            tick(player);
+        }
         repaints.clear();
         first.release();
-        QTRY_COMPARE(repaints.count(), 1);
-        QCOMPARE(frameShown(player.currentPicture()), 1);
+        QTRY_VERIFY(repaints.count() > 0);
+        QTRY_COMPARE(frameShown(player.currentPicture()), 2 + VYAnimateBgPlayer::kFramesAhead);
     }
     tick(player);
-    QCOMPARE(frameShown(player.currentPicture()), 2);
+    QCOMPARE(frameShown(player.currentPicture()), 3 + VYAnimateBgPlayer::kFramesAhead);
 
     // A new run keeps the last frame of the one before until its own first is ready.
     HeldFrame again(VYAnimateBgManager::framePath(held, 1), 3);
     QVERIFY(again.isValid());
-    player.startAnimateBg(held, 4, 1);
+    player.startAnimateBg(held, 12, 1);
     stopTimer(player);
-    QCOMPARE(frameShown(player.currentPicture()), 2);
-    repaints.clear();
+    QCOMPARE(frameShown(player.currentPicture()), 3 + VYAnimateBgPlayer::kFramesAhead);
     again.release();
-    QTRY_COMPARE(repaints.count(), 1);
-    QCOMPARE(frameShown(player.currentPicture()), 3);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 3);
 }
 
 QTEST_MAIN(TestVYAnimateBgPlayer)
