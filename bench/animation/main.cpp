@@ -256,6 +256,8 @@ int main(int argc, char **argv)
         window.update();
     };
     auto onPainted = [&](int index) {
+        if (index == lastPainted)
+            return; // the same frame again (a repaint while the next was not ready)
         ++paints;
         if (lastPainted != 0 && index != lastPainted % frames + 1)
             skipped += (index - lastPainted - 1 + frames) % frames;
@@ -267,8 +269,8 @@ int main(int argc, char **argv)
     int partIndex = 1;
     if (ours) {
         window.paintFrame = [&](QPainter &painter) {
-            if (player.paint(painter))
-                onPainted(player.frameIndex());
+            if (player.paint(painter) && player.shownFrameIndex() != 0)
+                onPainted(player.shownFrameIndex());
         };
         QObject::connect(&player, &VYAnimateBgPlayer::frameChanged, &window, onTick);
     } else {

@@ -17,7 +17,7 @@ const char kStaticBackground[] = ":/vy/backgroud/home.png";
 VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
     : QObject(parent)
     , m_queue(std::make_unique<VYAnimateFrameQueue>(&VYAnimateBgPlayer::prepareFrame, [this] {
-        if (m_awaitingFirstFrame.exchange(false))
+        if (m_awaitingFrame.exchange(false))
             QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
     }))
 {
@@ -123,28 +123,22 @@ QImage VYAnimateBgPlayer::currentPicture()
     if (m_animatePath.isEmpty())
         return QImage();
     if (m_currentIndex != m_frameIndex) {
-        // Nothing of this run shown yet: the frame is neither waited for nor decoded here
-        // (the worker's first decode also loads the decoder).
-        const bool firstOfRun = m_currentIndex == 0;
-        if (firstOfRun)
-            m_awaitingFirstFrame = true;
+        // The frame that is due is never waited for nor decoded here: until the worker
+        // has it, the picture shown before stays, and its notice brings the repaint.
+        m_awaitingFrame = true;
         QImage picture;
-        switch (m_queue->take(m_frameIndex, picture, !firstOfRun)) {
+        switch (m_queue->take(m_frameIndex, picture)) {
+        case VYAnimateFrameQueue::Take::NotQueued:
+            // Ticks passed the frames queued (a worker kept waiting): queue on from here.
+            m_queue->request(m_frameIndex, VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
+            queueAhead();
+            return m_current.isNull() ? staticBackground() : m_current;
         case VYAnimateFrameQueue::Take::NotReady:
             return m_current.isNull() ? staticBackground() : m_current;
-        case VYAnimateFrameQueue::Take::NotQueued:
-            if (firstOfRun) {
-                // Ticks passed the frames queued while the worker started: queue on.
-                m_queue->request(m_frameIndex, VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
-                queueAhead();
-                return m_current.isNull() ? staticBackground() : m_current;
-            }
-            picture = prepareFrame(VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
-            break;
         case VYAnimateFrameQueue::Take::Taken:
             break;
         }
-        m_awaitingFirstFrame = false;
+        m_awaitingFrame = false;
         m_current = std::move(picture);
         m_currentIndex = m_frameIndex;
         queueAhead();

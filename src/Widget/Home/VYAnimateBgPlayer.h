@@ -18,9 +18,10 @@ class VYAnimateFrameQueue;
 //
 // The frames are decoded, and their corners cut, on a worker a few frames ahead of the
 // one shown, so a tick only swaps pictures on the GUI thread; the frames shown and
-// their times are those of loading each frame when it is due. Until the first frame
-// of a run is ready (the worker's first decode also loads the decoder), the picture
-// shown before stays, or the static background, and frameChanged follows when it is. The window creates the
+// their times are those of loading each frame when it is due. The GUI thread never
+// waits for the worker: should a due frame not be ready (the worker's first decode also
+// loads the decoder; another program's load can keep it waiting), the picture shown
+// before stays, or the static background, and frameChanged follows when it is ready. The window creates the
 // player, paints with paint() and repaints on frameChanged.
 class VYAnimateBgPlayer : public QObject
 {
@@ -53,6 +54,9 @@ public:
     bool isTimerActive() const;
     int timerInterval() const;
     int frameIndex() const { return m_frameIndex; }
+    // The frame of this run paint() draws now: frameIndex() once the worker had it
+    // ready, 0 while none of the run has been.
+    int shownFrameIndex() const { return m_currentIndex; }
     int frameCount() const { return m_frameCount; }
     QString animatePath() const { return m_animatePath; }
     // The picture paint() draws now (null when there is none).
@@ -86,7 +90,7 @@ private:
     // window's first paint, which needs it, then seldom waits for it.
     std::future<QImage> m_staticPending;
     QImage m_static;
-    // Set while the first frame of a run is awaited; the worker's notice clears it.
-    std::atomic<bool> m_awaitingFirstFrame{false};
+    // Set while a due frame is awaited; the worker's notice clears it.
+    std::atomic<bool> m_awaitingFrame{false};
     std::unique_ptr<VYAnimateFrameQueue> m_queue;
 };

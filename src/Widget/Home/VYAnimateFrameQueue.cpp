@@ -1,7 +1,6 @@
 #include "Widget/Home/VYAnimateFrameQueue.h"
 
 #include <QMutex>
-#include <QWaitCondition>
 
 #include <deque>
 
@@ -19,7 +18,6 @@ struct Slot
 struct VYAnimateFrameQueue::State
 {
     QMutex mutex;
-    QWaitCondition prepared;
     quint64 lastSerial = 0;
     std::deque<Slot> frames;
 
@@ -80,7 +78,6 @@ void VYAnimateFrameQueue::request(int index, const QString &path)
                 slot->picture = std::move(picture);
                 slot->ready = true;
             }
-            state->prepared.wakeAll();
         }
         if (prepared)
             prepared();
@@ -99,7 +96,7 @@ int VYAnimateFrameQueue::lastRequested() const
     return m_state->frames.empty() ? 0 : m_state->frames.back().index;
 }
 
-VYAnimateFrameQueue::Take VYAnimateFrameQueue::take(int index, QImage &picture, bool wait)
+VYAnimateFrameQueue::Take VYAnimateFrameQueue::take(int index, QImage &picture)
 {
     QMutexLocker locker(&m_state->mutex);
     std::deque<Slot> &frames = m_state->frames;
@@ -107,11 +104,8 @@ VYAnimateFrameQueue::Take VYAnimateFrameQueue::take(int index, QImage &picture, 
         frames.pop_front();
     if (frames.empty())
         return Take::NotQueued;
-    if (!frames.front().ready && !wait)
+    if (!frames.front().ready)
         return Take::NotReady;
-    // Only this thread removes frames, so the front stays the same while it waits.
-    while (!frames.front().ready)
-        m_state->prepared.wait(&m_state->mutex);
     picture = std::move(frames.front().picture);
     frames.pop_front();
     return Take::Taken;

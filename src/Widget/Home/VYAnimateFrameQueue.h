@@ -9,8 +9,8 @@
 
 // The animated background's frames that come next, prepared in play order on one
 // worker thread that lives as long as the queue. The GUI thread asks for frames with
-// request() and takes each when it is due; a frame it takes that the worker is still on
-// is waited for, so the frame shown is always the one that is due.
+// request() and takes each when it is due, without waiting: a frame not ready yet is
+// announced by the Prepared call once it is.
 class VYAnimateFrameQueue
 {
 public:
@@ -31,10 +31,10 @@ public:
     int pending() const;
     // The index of the frame queued last; 0 when none is.
     int lastRequested() const;
-    // The prepared frame index, when it is queued: the frames queued before it are
-    // dropped, and while the worker prepares it, it is waited for when wait is true and
-    // NotReady is returned otherwise. NotQueued: the caller prepares it itself.
-    Take take(int index, QImage &picture, bool wait);
+    // The prepared frame index, when it is queued and ready: the frames queued before it
+    // are dropped. NotReady: the worker has not finished it (it stays queued);
+    // NotQueued: it was never asked for.
+    Take take(int index, QImage &picture);
     // Drops everything queued; a frame the worker is preparing is thrown away.
     void clear();
 

@@ -140,6 +140,7 @@ private slots:
     void switchedOffStopsTimerAndShowsStaticBackground();
     void missingFrameShowsNothing();
     void firstFrameOfARunIsNotWaitedFor();
+    void frameNotReadyLeavesTheOneBefore();
 
 private:
     QString folder() const { return VYSystem::instance()->getAnimateBgResPath() + QLatin1Char('/') + kMd5; }
@@ -191,18 +192,19 @@ void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
     QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
     player.startAnimateBg(folder(), 4, 25);
     stopTimer(player);
-    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
-    repaints.clear();
-    QList<int> shown;
+    // Each frame shows as soon as the worker has it; never another one meanwhile but
+    // the frame before.
     for (int i = 0; i < 205; ++i) {
-        shown.append(frameShown(player.currentPicture()));
+        const int due = i % 100 + 1;
+        const int previous = i == 0 ? 0 : (i - 1) % 100 + 1;
+        const int now = frameShown(player.currentPicture());
+        if (now != due) {
+            QVERIFY2(i == 0 || now == previous, qPrintable(QStringLiteral("frame %1 at tick %2").arg(now).arg(i)));
+            QTRY_COMPARE(frameShown(player.currentPicture()), due);
+        }
         tick(player);
     }
-    QList<int> expected;
-    for (int i = 0; i < 205; ++i)
-        expected.append(i % 100 + 1);
-    QCOMPARE(shown, expected);
-    QCOMPARE(repaints.count(), 205);
+    QVERIFY(repaints.count() >= 1 + 205);
     // The window's corners stay see-through.
     const QImage picture = player.currentPicture();
     QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
@@ -269,13 +271,13 @@ void TestVYAnimateBgPlayer::missingFrameShowsNothing()
     stopTimer(player);
     QTRY_COMPARE(frameShown(player.currentPicture()), 1);
     tick(player);
-    QVERIFY(player.currentPicture().isNull());
+    QTRY_VERIFY(player.currentPicture().isNull());
     QImage canvas(64, 38, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
     QVERIFY(!player.paint(painter));
     tick(player);
     tick(player);
-    QCOMPARE(frameShown(player.currentPicture()), 1);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
 }
 
 // The worker's first decode of a run also loads the decoder: the GUI thread shows what
@@ -304,7 +306,7 @@ void TestVYAnimateBgPlayer::firstFrameOfARunIsNotWaitedFor()
         QTRY_COMPARE(frameShown(player.currentPicture()), 2 + VYAnimateBgPlayer::kFramesAhead);
     }
     tick(player);
-    QCOMPARE(frameShown(player.currentPicture()), 3 + VYAnimateBgPlayer::kFramesAhead);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 3 + VYAnimateBgPlayer::kFramesAhead);
 
     // A new run keeps the last frame of the one before until its own first is ready.
     HeldFrame again(VYAnimateBgManager::framePath(held, 1), 3);
@@ -314,6 +316,31 @@ void TestVYAnimateBgPlayer::firstFrameOfARunIsNotWaitedFor()
     QCOMPARE(frameShown(player.currentPicture()), 3 + VYAnimateBgPlayer::kFramesAhead);
     again.release();
     QTRY_COMPARE(frameShown(player.currentPicture()), 3);
+}
+
+// A frame the worker is still on is not waited for in mid-run either: the frame before
+// stays until it is ready, and its notice brings the repaint.
+void TestVYAnimateBgPlayer::frameNotReadyLeavesTheOneBefore()
+{
+    const QString held = m_roots->root() + QStringLiteral("/heldthird");
+    writeAnimation(held, 12);
+    HeldFrame third(VYAnimateBgManager::framePath(held, 3), 3);
+    QVERIFY(third.isValid());
+    VYAnimateBgPlayer player;
+    QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
+    player.startAnimateBg(held, 12, 1);
+    stopTimer(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
+    tick(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 2);
+    tick(player);
+    QCOMPARE(frameShown(player.currentPicture()), 2);
+    QCOMPARE(player.shownFrameIndex(), 2);
+    repaints.clear();
+    third.release();
+    QTRY_VERIFY(repaints.count() > 0);
+    QCOMPARE(frameShown(player.currentPicture()), 3);
+    QCOMPARE(player.shownFrameIndex(), 3);
 }
 
 QTEST_MAIN(TestVYAnimateBgPlayer)
