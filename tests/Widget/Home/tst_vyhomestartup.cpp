@@ -102,7 +102,8 @@ public:
 protected:
     void run() override
     {
-        g_md5Release.acquire();
+        // Never for ever: a thread deleted while held shows as a failure, not a hang.
+        g_md5Release.tryAcquire(1, 5000);
         VYUpdateMD5Thread::run();
     }
 };
@@ -301,10 +302,13 @@ private slots:
         openWindow();
         VYModalAnswerer answerer;
         int dialogs = 0;
-        answerer.answerWith([&dialogs](QWidget *modal) {
-            ++dialogs;
-            qobject_cast<QDialog *>(modal)->done(QDialog::Rejected);
-        });
+        // A second answer, so that a second dialog would be counted, not left open.
+        for (int i = 0; i < 2; ++i) {
+            answerer.answerWith([&dialogs](QWidget *modal) {
+                ++dialogs;
+                qobject_cast<QDialog *>(modal)->done(QDialog::Rejected);
+            });
+        }
         VYUpdateManager *manager = VYUpdateManager::instance();
         VYSelfUpdatePrompt *prompt = m_home->getUpdatePrompt();
 
