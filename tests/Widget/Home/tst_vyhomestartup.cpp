@@ -191,7 +191,6 @@ private slots:
 
     void indexArrivesAfterFailures()
     {
-        QSKIP("waits for the update manager's index reader");
         QFETCH(int, failures);
         QFETCH(int, crashSwitch);
         m_server.addFile(indexPath(), launcherIndex(crashSwitch));
@@ -345,7 +344,7 @@ private slots:
         VYAnimateBgPlayer *player = m_home->getAnimateBgPlayer();
         VYUpdateManager *manager = VYUpdateManager::instance();
         const QString folder = m_roots.root() + QStringLiteral("/frames");
-        QVERIFY(manager->isAnimateBgOn());
+        QCOMPARE(manager->addRemoteVersionData(QStringLiteral("{\"animateBgSwitch\": 1}")), 0);
 
         emit manager->didDownloadAnimationRes(true, folder, 25, 4);
         QVERIFY(player->isOn());
@@ -356,13 +355,11 @@ private slots:
         emit manager->didDownloadAnimationRes(false, folder, 25, 4);
         QVERIFY(!player->isOn());
 
-        QSKIP("waits for the update manager's index reader");
         // The launcher index switches the animation off: a download that succeeded
         // does not switch it on.
         QCOMPARE(manager->addRemoteVersionData(QStringLiteral("{\"animateBgSwitch\": 0}")), 0);
         emit manager->didDownloadAnimationRes(true, folder, 25, 4);
         QVERIFY(!player->isOn());
-        QCOMPARE(manager->addRemoteVersionData(QStringLiteral("{\"animateBgSwitch\": 1}")), 0);
     }
 };
 
