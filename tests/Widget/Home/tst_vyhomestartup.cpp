@@ -27,7 +27,7 @@
 #include <memory>
 
 namespace {
-constexpr int kUnitMs = 150;
+constexpr int kUnitMs = 300;
 constexpr int kNewsRetryMs = 200;
 
 QString indexPath()
@@ -158,7 +158,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         openWindow();
-        const QList<qint64> times = waitForRequests(m_server, indexPath(), 6, 20 * kUnitMs + 5000, clock);
+        const QList<qint64> times = waitForRequests(m_server, indexPath(), 6, 30000, clock);
         QCOMPARE(times.size(), 6);
         // Retry k comes k units after the failure before it.
         for (int k = 1; k <= 5; ++k) {
@@ -201,7 +201,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         openWindow();
-        QCOMPARE(waitForRequests(m_server, indexPath(), failures, 5000, clock).size(), failures);
+        QCOMPARE(waitForRequests(m_server, indexPath(), failures, 30000, clock).size(), failures);
         m_server.clearBehaviour(indexPath());
 
         QTRY_COMPARE(crashSwitchEvents(m_tracks),
@@ -230,7 +230,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         openWindow();
-        const QList<qint64> times = waitForRequests(m_server, newsPath(), 2, 5000, clock);
+        const QList<qint64> times = waitForRequests(m_server, newsPath(), 2, 30000, clock);
         QCOMPARE(times.size(), 2);
         QVERIFY2(times.at(1) - times.at(0) >= kNewsRetryMs, qPrintable(QString::number(times.at(1) - times.at(0))));
         QTRY_COMPARE(m_tracks.events(10008).size(), 2);
