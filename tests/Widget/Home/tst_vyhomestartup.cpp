@@ -19,7 +19,10 @@
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
+#include <QTextEdit>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QtTest>
@@ -270,14 +273,29 @@ private slots:
         QFETCH(bool, optional);
         openWindow();
         VYModalAnswerer answerer;
-        QList<bool> updateDialogs;
-        answerer.answerWith([&updateDialogs](QWidget *modal) {
-            updateDialogs.append(qobject_cast<VYPlacardDialog *>(modal) != nullptr);
-            qobject_cast<QDialog *>(modal)->done(QDialog::Rejected);
+        // What each dialog showed: its kind, whether it can be closed, title and notes.
+        QStringList seen;
+        answerer.answerWith([&seen, optional](QWidget *modal) {
+            QStringList shown{qobject_cast<VYPlacardDialog *>(modal) ? QStringLiteral("update dialog") : QString()};
+            QAbstractButton *close = VYModalAnswerer::button(modal, "closeButton");
+            shown << (close && close->isVisible() ? QStringLiteral("closable") : QStringLiteral("forced"));
+            for (const QLabel *label : modal->findChildren<QLabel *>()) {
+                if (label->text() == QStringLiteral("启动器版本更新"))
+                    shown << label->text();
+            }
+            if (const auto *notes = modal->findChild<QTextEdit *>(QStringLiteral("notesText")))
+                shown << notes->toPlainText();
+            seen << shown.join(QLatin1Char('|'));
+            if (optional)
+                VYModalAnswerer::actionFor(VYModalAnswerer::CloseButton)(modal);
+            else
+                qobject_cast<QDialog *>(modal)->done(QDialog::Rejected);
         });
         emit VYUpdateManager::instance()->updateSelf(optional, QStringLiteral("notes"));
         QVERIFY(m_tracks.events(10009).isEmpty());
-        QTRY_COMPARE(updateDialogs, QList<bool>{true});
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(seen.first(), QStringLiteral("update dialog|%1|启动器版本更新|notes")
+                                   .arg(optional ? QStringLiteral("closable") : QStringLiteral("forced")));
         const QList<QJsonObject> shown = m_tracks.events(10009);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().value(QStringLiteral("code")).toInt(-1), 0);
