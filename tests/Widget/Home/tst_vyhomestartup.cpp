@@ -85,6 +85,14 @@ QList<qint64> waitForRequests(const VYTestHttpServer &server, const QString &pat
     return times;
 }
 
+int linesContaining(const VYLogCapture &log, const char *text)
+{
+    int count = 0;
+    for (const VYLogCapture::Line &line : log.lines())
+        count += line.text.contains(text) ? 1 : 0;
+    return count;
+}
+
 QStringList crashSwitchEvents(const VYTrackCapture &tracks)
 {
     QStringList events;
@@ -161,13 +169,27 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         openWindow();
-        const QList<qint64> times = waitForRequests(m_server, indexPath(), 6, 30000, clock);
-        QCOMPARE(times.size(), 6);
-        // Retry k comes k units after the failure before it.
+        // When each attempt began (it takes the next address) and when each failure
+        // was handled: a retry's pause is the time between the two.
+        QList<qint64> attempts;
+        QList<qint64> failures;
+        while (failures.size() < 6 && clock.elapsed() < 30000) {
+            const int attempted = linesContaining(m_log, "SelfUpdateResUrl:");
+            const int failed = linesContaining(m_log, "failed to download RemoteVersion errCode:500");
+            while (attempts.size() < attempted)
+                attempts.append(clock.elapsed());
+            while (failures.size() < failed)
+                failures.append(clock.elapsed());
+            QTest::qWait(2);
+        }
+        QCOMPARE(failures.size(), 6);
+        QCOMPARE(attempts.size(), 6);
+        QCOMPARE(m_server.requests(indexPath()).size(), 6);
+        // Retry k starts k units after the failure before it.
         for (int k = 1; k <= 5; ++k) {
-            const qint64 gap = times.at(k) - times.at(k - 1);
-            QVERIFY2(gap >= k * kUnitMs && gap < k * kUnitMs + kUnitMs * 3 / 4,
-                     qPrintable(QStringLiteral("retry %1 after %2 ms").arg(k).arg(gap)));
+            const qint64 pause = attempts.at(k) - failures.at(k - 1);
+            QVERIFY2(pause >= k * kUnitMs - 20 && pause < k * kUnitMs + kUnitMs * 3 / 4,
+                     qPrintable(QStringLiteral("retry %1 after %2 ms").arg(k).arg(pause)));
         }
         QTRY_COMPARE(crashSwitchEvents(m_tracks).size(), 1);
         QTest::qWait(7 * kUnitMs);
