@@ -20,6 +20,7 @@
 #include "support/VYTrackCapture.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QTextEdit>
@@ -85,12 +86,18 @@ QList<qint64> waitForRequests(const VYTestHttpServer &server, const QString &pat
     return times;
 }
 
-int linesContaining(const VYLogCapture &log, const char *text)
+// The times (ms since the epoch) written in the log lines that hold text, in order.
+QList<qint64> lineTimes(const VYLogCapture &log, const char *text)
 {
-    int count = 0;
-    for (const VYLogCapture::Line &line : log.lines())
-        count += line.text.contains(text) ? 1 : 0;
-    return count;
+    QList<qint64> times;
+    for (const VYLogCapture::Line &line : log.lines()) {
+        if (!line.text.contains(text))
+            continue;
+        const QByteArray stamp = line.text.mid(line.text.indexOf("][") + 2, 23);
+        times.append(QDateTime::fromString(QString::fromLatin1(stamp), QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"))
+                         .toMSecsSinceEpoch());
+    }
+    return times;
 }
 
 QStringList crashSwitchEvents(const VYTrackCapture &tracks)
@@ -166,29 +173,19 @@ private slots:
         VYTestHttpServer::Behaviour failing;
         failing.status = 500;
         m_server.setBehaviour(indexPath(), failing);
-        QElapsedTimer clock;
-        clock.start();
         openWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(lineTimes(m_log, "failed to download RemoteVersion errCode:500").size(), 6, 30000);
         // When each attempt began (it takes the next address) and when each failure
-        // was handled: a retry's pause is the time between the two.
-        QList<qint64> attempts;
-        QList<qint64> failures;
-        while (failures.size() < 6 && clock.elapsed() < 30000) {
-            const int attempted = linesContaining(m_log, "SelfUpdateResUrl:");
-            const int failed = linesContaining(m_log, "failed to download RemoteVersion errCode:500");
-            while (attempts.size() < attempted)
-                attempts.append(clock.elapsed());
-            while (failures.size() < failed)
-                failures.append(clock.elapsed());
-            QTest::qWait(2);
-        }
+        // was handled, as the log lines say: a retry's pause is the time between the two.
+        const QList<qint64> attempts = lineTimes(m_log, "SelfUpdateResUrl:");
+        const QList<qint64> failures = lineTimes(m_log, "failed to download RemoteVersion errCode:500");
         QCOMPARE(failures.size(), 6);
         QCOMPARE(attempts.size(), 6);
         QCOMPARE(m_server.requests(indexPath()).size(), 6);
         // Retry k starts k units after the failure before it.
         for (int k = 1; k <= 5; ++k) {
             const qint64 pause = attempts.at(k) - failures.at(k - 1);
-            QVERIFY2(pause >= k * kUnitMs - 20 && pause < k * kUnitMs + kUnitMs * 3 / 4,
+            QVERIFY2(pause >= k * kUnitMs && pause < k * kUnitMs + kUnitMs * 3 / 4,
                      qPrintable(QStringLiteral("retry %1 after %2 ms").arg(k).arg(pause)));
         }
         QTRY_COMPARE(crashSwitchEvents(m_tracks).size(), 1);
