@@ -62,27 +62,14 @@ bool VYFileUtil::makeRelativePath(const QString &base, const QString &relativePa
         VYEventReport::reportSelfErrorMessage("create dir error, path is null", -1);
         return false;
     }
-    if (relativePath.isEmpty())
+    const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
         return true;
-
     bool result = true;
     {
         QMutexLocker locker(&g_makePathMutex);
-        const QStringList pieces = relativePath.split(QLatin1Char('/'));
-        QString folder = base;
-        for (int i = 0; i + 1 < pieces.size(); ++i) {
-            folder += QLatin1Char('/') + pieces.at(i);
-            QDir dir(folder);
-            if (dir.exists())
-                continue;
-            if (auto hook = s_levelMissingHookForTest.load())
-                hook(folder);
-            // Another thread or process may have made this level meanwhile: go on below it.
-            if (!dir.mkdir(folder) && !QFileInfo(folder).isDir()) {
-                result = false;
-                break;
-            }
-        }
+        int errorCode = 0;
+        result = makeRealFolderTree(base, relativePath.left(slash), &errorCode);
     }
     if (!result) {
         const QString message = QStringLiteral("%1/%2").arg(base, relativePath) + QStringLiteral(", create dir error");
@@ -150,6 +137,9 @@ bool VYFileUtil::makeRealFolderTree(const QString &base, const QString &relative
                 *errorCode = errno ? errno : EACCES;
                 return false;
             }
+            if (auto hook = s_levelMissingHookForTest.load())
+                hook(folder);
+            // Another thread or process may have made this level meanwhile: go on below it.
             if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir()) {
                 *errorCode = QFileInfo::exists(folder) ? ENOTDIR : (errno ? errno : EACCES);
                 return false;
@@ -177,6 +167,20 @@ bool VYFileUtil::passesThroughLink(const QString &base, const QString &relativeP
             return true;
     }
     return false;
+}
+
+bool VYFileUtil::prepareRealFilePath(const QString &base, const QString &remotePath, QString *out)
+{
+    QString path;
+    if (!joinRemote(base, remotePath, &path) || !makeRelativePath(base, collapseSeparators(remotePath)))
+        return false;
+    if (QFileInfo(path).isSymLink()) {
+        VY_LOG_I("link in place of file removed:%s", qUtf8Printable(path));
+        if (!QFile::remove(path))
+            return false;
+    }
+    *out = path;
+    return true;
 }
 
 bool VYFileUtil::foldersOverlap(const QString &first, const QString &second)

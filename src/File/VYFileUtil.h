@@ -9,7 +9,9 @@ class VYFileUtil
 public:
     // "0K", or the size with two decimals and "K", "M" or "G".
     static void formatSize(qint64 size, QString &out);
-    // Creates every folder of relativePath (its last piece is a file name) below base.
+    // Creates every folder of relativePath (its last piece is a file name) below base
+    // as a real folder (makeRealFolderTree: a link at any level is replaced); a
+    // failure is reported.
     static bool makeRelativePath(const QString &base, const QString &relativePath);
     // Makes one folder level; true when the folder exists afterwards (also when another
     // thread or process made it meanwhile).
@@ -30,6 +32,11 @@ public:
     // Whether one of the folders of relativePath below base is a link: a path that
     // would reach outside base.
     static bool passesThroughLink(const QString &base, const QString &relativePath);
+    // The checked join of a file-list path below base, made ready to be written: every
+    // folder level below base made real (makeRelativePath) and a link in the file's
+    // own place removed (the link, never its target). False, with out untouched, when
+    // the path is unsafe or a level cannot be made.
+    static bool prepareRealFilePath(const QString &base, const QString &remotePath, QString *out);
     // Whether the two folders are one, or one lies inside the other, links resolved.
     static bool foldersOverlap(const QString &first, const QString &second);
 
@@ -56,7 +63,7 @@ public:
     // logging the outcome of that second try. True when the file is gone.
     static bool deleteFile(const QString &path);
 
-    // Test seam: makeRelativePath calls it with a level it found missing, just before
-    // making it, so another creator can be let in at exactly that moment.
+    // Test seam: makeRealFolderTree (and so makeRelativePath) calls it with a level it
+    // is about to make, so another creator can be let in at exactly that moment.
     static inline std::atomic<void (*)(const QString &folder)> s_levelMissingHookForTest{nullptr};
 };

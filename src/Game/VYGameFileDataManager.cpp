@@ -415,6 +415,8 @@ int VYGameFileDataManager::setFilesJsonData(const QString &data)
         QMutexLocker locker(&m_mutex);
         m_fileList.requestFilesData = listText;
         m_fileList.resources = entries;
+        m_fileList.version = m_config.version;
+        m_fileList.serial = ++m_acceptedLists;
         if (sampleInfo.isObject()) {
             const QJsonObject info = sampleInfo.toObject();
             if (info.contains(QLatin1String("sampleNum")))
@@ -458,6 +460,18 @@ QString VYGameFileDataManager::getRequestFilesData()
 {
     QMutexLocker locker(&m_mutex);
     return m_fileList.requestFilesData;
+}
+
+bool VYGameFileDataManager::isFileListReady()
+{
+    QMutexLocker locker(&m_mutex);
+    return !m_fileList.resources.isEmpty() && m_fileList.version == m_config.version;
+}
+
+bool VYGameFileDataManager::isScannedListOf(const QString &version)
+{
+    QMutexLocker locker(&m_mutex);
+    return m_scannedListSerial != 0 && m_scannedListSerial == m_fileList.serial && m_fileList.version == version;
 }
 
 void VYGameFileDataManager::emitShowRepairBtnSignal(bool bVisible)
@@ -1095,9 +1109,25 @@ void VYGameFileDataManager::clearVerifiedCacheFiles()
 
 int VYGameFileDataManager::checkGameFileModes(bool bForceFullHashCheck, int checkFrom)
 {
-    const QVariantList files = getRemoteResources();
-    if (files.isEmpty())
+    QVariantList files;
+    QString listVersion;
+    QString configVersion;
+    {
+        QMutexLocker locker(&m_mutex);
+        listVersion = m_fileList.version;
+        configVersion = m_config.version;
+        // A list fetched for an earlier configuration says nothing about this version.
+        if (listVersion == configVersion) {
+            files = m_fileList.resources;
+            if (!files.isEmpty())
+                m_scannedListSerial = m_fileList.serial;
+        }
+    }
+    if (files.isEmpty()) {
+        VY_LOG_W("no file list of version:%s to check, list version:%s", qUtf8Printable(configVersion),
+                 qUtf8Printable(listVersion));
         return -1;
+    }
     clearVerifiedCacheFiles();
     VY_LOG_I("start check local files: %d, gameCheckFrom:%d", int(files.size()), checkFrom);
     // The download manager keeps its timers in the GUI thread: it must not be made

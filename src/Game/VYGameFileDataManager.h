@@ -68,6 +68,12 @@ public:
     QVariantList getRemoteResources();
     // The text of the accepted list, as the version record stores it.
     QString getRequestFilesData();
+    // True once a list has been accepted for the configuration in use (one fetched for
+    // an earlier version does not count).
+    bool isFileListReady();
+    // True when the last scan ran over the list in use and that list was fetched for
+    // version: only then may version be recorded as installed.
+    bool isScannedListOf(const QString &version);
 
     // --- Work queues of a scan and a download ---
     // Queues a valid entry whose dest is not queued yet (validity rule: checkMode);
@@ -127,7 +133,8 @@ public:
     void clearVerifiedCacheFiles();
 
     // --- Scan ---
-    // Starts a scan of the remote list on its own thread: 0, or -1 without a list.
+    // Starts a scan of the remote list on its own thread: 0, or -1 while no list is
+    // ready for the configuration in use (isFileListReady).
     int checkGameFileModes(bool bForceFullHashCheck, int checkFrom);
 
     // Test seam: told the path of every file a scan is about to hash.
@@ -177,6 +184,10 @@ private:
         QVariantList resources;
         qint64 sampleNum = 0;
         qint64 sampleBlockMaxSize = 0;
+        // The configuration's version when the list was accepted, and which accepted
+        // list this is (0: none yet).
+        QString version;
+        quint64 serial = 0;
     };
 
     // The work lists of a scan and a download. An entry belongs to its queue until a
@@ -230,6 +241,9 @@ private:
     RemoteConfig m_config;
     QString m_chosenCdnUrl;
     RemoteFileList m_fileList;
+    quint64 m_acceptedLists = 0;
+    // The serial of the list the last scan ran over (0: no scan yet).
+    quint64 m_scannedListSerial = 0;
     FileQueues m_queues;
     VersionRecord m_versionRecord;
     // Plain relative dest -> md5 of the cache copies verified in this run.

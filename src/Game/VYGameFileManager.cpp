@@ -196,6 +196,12 @@ void VYGameFileManager::updateGameConfigInfo()
                  qUtf8Printable(remoteVersion));
         return;
     }
+    // What was installed is what the last scan checked: the list of another version
+    // (one that arrived after it, or an earlier one scanned before it came) is not.
+    if (!VYGameFileDataManager::instance()->isScannedListOf(remoteVersion)) {
+        reportSelfError(QStringLiteral("download finished error, file list of %1 not checked").arg(remoteVersion));
+        return;
+    }
     if (VYFilePreference::instance()->update(QLatin1String(kCurrentVersionKey), remoteVersion) != 0)
         VY_LOG_E("update GameVerison fail");
     VY_LOG_I("attention:only finished Dowing and Moving to update local GameVersion:%s", qUtf8Printable(remoteVersion));

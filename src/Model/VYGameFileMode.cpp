@@ -5,8 +5,10 @@
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileHelper.h"
 #include "Report/VYEventReport.h"
+#include "System/VYSystem.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 
@@ -60,10 +62,25 @@ QString VYGameFileMode::cdnAddress(const QString &base, const QString &dest)
     return base + separator + pieces.join(QLatin1Char('/'));
 }
 
+// The cache copy's path, unless a folder on the way is a link: what lies behind it
+// is not the download cache's.
+bool VYGameFileMode::cacheCopyPath(QString *path) const
+{
+    if (VYGameFileHelper::getGameCacheFilePath(*path, dest) != 0)
+        return false;
+    const QString cacheDir = VYSystem::instance()->getGameDirectoryPath();
+    if (VYFileUtil::passesThroughLink(cacheDir, VYFileUtil::collapseSeparators(dest))) {
+        VY_LOG_W("cache copy behind a link:%s", qUtf8Printable(*path));
+        return false;
+    }
+    return true;
+}
+
 bool VYGameFileMode::checkCacheFile()
 {
     QString path;
-    if (VYGameFileHelper::getGameCacheFilePath(path, dest) != 0 || !QFile::exists(path)) {
+    // A link in the copy's place is not a copy: what it points at is someone else's.
+    if (!cacheCopyPath(&path) || !QFile::exists(path) || QFileInfo(path).isSymLink()) {
         doneSize = 0;
         return false;
     }
@@ -83,23 +100,26 @@ bool VYGameFileMode::checkCacheFile()
 bool VYGameFileMode::deleteCacheFile()
 {
     QString path;
-    if (VYGameFileHelper::getGameCacheFilePath(path, dest) != 0)
+    if (!cacheCopyPath(&path))
         return false;
     path.replace(QStringLiteral("//"), QStringLiteral("/"));
-    if (!QFile::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return false;
 
     qint64 fileSize = 0;
-    {
+    if (!info.isSymLink()) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             fileSize = file.size();
     }
+    // A link in the copy's place goes itself, never what it points at.
     const bool removed = QFile::remove(path);
     if (!removed)
         VYFileUtil::deleteFile(path);
     doneSize = 0;
     VY_LOG_I("after check md5, remove cachedFile:%d,%s,size:%lld", removed ? 1 : 0, qUtf8Printable(path),
              static_cast<long long>(fileSize));
-    return !QFile::exists(path);
+    const QFileInfo after(path);
+    return !after.exists() && !after.isSymLink();
 }

@@ -21,7 +21,8 @@ public:
     // (doneSize is then size). A missing copy sets doneSize to 0.
     bool checkCacheFile();
     // Deletes the copy in the download cache and sets doneSize to 0. False when
-    // there was no copy or it is still there.
+    // there was no copy or it is still there. A copy behind a linked folder is
+    // neither checked nor deleted.
     bool deleteCacheFile();
 
     // The address of dest below a CDN's base address: dest's path pieces are
@@ -37,4 +38,7 @@ public:
     QString sampleHash;
     qint64 size = 0;
     qint64 doneSize = 0;
+
+private:
+    bool cacheCopyPath(QString *path) const;
 };

@@ -85,9 +85,15 @@ bool VYClientDownload::openTargetFile(const QString &targetPath)
         }
         m_file.reset();
     }
-    m_file = std::make_unique<QFile>(targetPath);
-    // Unbuffered: each chunk goes straight to the disk, and a failed write shows at once.
-    return m_file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
+    m_file = std::make_unique<QFile>();
+    m_targetPath = targetPath;
+    // Unbuffered: each chunk goes straight to the disk, and a failed write shows at
+    // once. A link left in the target's place is never written through.
+    int errorCode = 0;
+    if (VYPlatformFile::openForAppendNoFollow(*m_file, targetPath, &errorCode))
+        return true;
+    VY_LOG_W("open %s failed, errno:%d", qUtf8Printable(targetPath), errorCode);
+    return false;
 }
 
 QByteArray VYClientDownload::rangeHeaderValue() const
@@ -233,7 +239,7 @@ void VYClientDownload::clientReadyRead()
     if (hasFile && written > 0 && written == received)
         emit vyProgress(written);
     if (diskFullError != 0) {
-        failTransfer(Fault::DiskFull, QStringLiteral("disk full, errno %1:%2").arg(diskFullError).arg(m_file->fileName()));
+        failTransfer(Fault::DiskFull, QStringLiteral("disk full, errno %1:%2").arg(diskFullError).arg(m_targetPath));
         return;
     }
     if (tooMuchData) {
@@ -388,5 +394,5 @@ void VYClientDownload::removeTargetFile()
 {
     QMutexLocker locker(&m_fileLock);
     if (m_file)
-        VYFileUtil::deleteFile(m_file->fileName());
+        VYFileUtil::deleteFile(m_targetPath);
 }

@@ -80,6 +80,7 @@ private:
     QNetworkAccessManager *m_manager;
     QNetworkReply *m_reply = nullptr;
     std::unique_ptr<QFile> m_file;
+    QString m_targetPath;
     // Guards the target file, m_aborted and every start and stop of the watchdog.
     // No signal is emitted while it is held.
     QMutex m_fileLock;

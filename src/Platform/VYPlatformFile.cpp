@@ -69,6 +69,23 @@ bool VYPlatformFile::deleteFile(const QString &path, int *errorCode)
     return false;
 }
 
+bool VYPlatformFile::openForAppendNoFollow(QFile &file, const QString &path, int *errorCode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errorCode)
+            *errorCode = errno;
+        return false;
+    }
+    if (file.open(fd, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    if (errorCode)
+        *errorCode = EIO;
+    return false;
+}
+
 bool VYPlatformFile::copyFileOverwrite(const QString &source, const QString &target, int *errorCode)
 {
     const QByteArray from = QFile::encodeName(source);

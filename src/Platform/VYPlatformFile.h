@@ -2,12 +2,17 @@
 
 #include <QString>
 
+class QFile;
+
 // The operating system's own file calls, used where Qt's have failed.
 class VYPlatformFile
 {
 public:
     // Removes the file; on failure errorCode receives errno. True on success.
     static bool deleteFile(const QString &path, int *errorCode);
+    // Opens path for reading and appending in file, creating it when missing; a link in
+    // path's own place is refused, never followed. On failure errorCode receives errno.
+    static bool openForAppendNoFollow(QFile &file, const QString &path, int *errorCode);
     // Copies source over target through a temporary file beside the target, then a rename.
     static bool copyFileOverwrite(const QString &source, const QString &target, int *errorCode);
     // Bytes free for the user on the volume that holds path (or its nearest existing

@@ -118,8 +118,7 @@ bool VYCDNHelperTHread::tryCdn(const VYCDNData &cdn, std::unique_ptr<VYGameFileM
         return false;
     }
     QString localPath;
-    if (!VYFileUtil::joinRemote(cacheDir, entry->dest, &localPath)
-        || !VYFileUtil::makeRelativePath(cacheDir, VYFileUtil::collapseSeparators(entry->dest))) {
+    if (!VYFileUtil::prepareRealFilePath(cacheDir, entry->dest, &localPath)) {
         const QString dest = entry->dest;
         data->pushMode(std::move(entry));
         VY_LOG_I("failed to create fold:%s,dest:%s", qUtf8Printable(cacheDir), qUtf8Printable(dest));
@@ -188,8 +187,8 @@ int VYCDNHelperTHread::startTask(const QString &cdnUrl, std::unique_ptr<VYGameFi
     VY_LOG_I("cdnUrl:%s, %s: %lld", qUtf8Printable(cdnUrl), qUtf8Printable(entry->dest), static_cast<long long>(end));
     const QString cacheDir = VYSystem::instance()->getGameDirectoryPath();
     QString localPath;
-    if (cacheDir.isEmpty() || !VYFileUtil::joinRemote(cacheDir, entry->dest, &localPath)
-        || !VYFileUtil::makeRelativePath(cacheDir, VYFileUtil::collapseSeparators(entry->dest))) {
+    // Only through real folders of the cache: a link placed below it is replaced.
+    if (cacheDir.isEmpty() || !VYFileUtil::prepareRealFilePath(cacheDir, entry->dest, &localPath)) {
         data->pushMode(std::move(entry));
         return -1;
     }

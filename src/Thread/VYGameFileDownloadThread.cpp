@@ -174,8 +174,8 @@ bool VYGameFileDownloadThread::prepareEntry(std::unique_ptr<VYGameFileMode> &ent
         return false;
     }
     QString localPath;
-    if (!VYFileUtil::joinRemote(cacheDir, m_simplePath, &localPath)
-        || !VYFileUtil::makeRelativePath(cacheDir, VYFileUtil::collapseSeparators(m_simplePath))) {
+    // Only through real folders of the cache: a link placed below it is replaced.
+    if (!VYFileUtil::prepareRealFilePath(cacheDir, m_simplePath, &localPath)) {
         VY_LOG_E("create %s fail", qUtf8Printable(m_simplePath));
         entry.reset();
         return false;

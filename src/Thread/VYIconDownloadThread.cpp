@@ -4,10 +4,9 @@
 #include "Common/VYMd5.h"
 #include "File/VYFileUtil.h"
 #include "Model/VYCommonInfo.h"
-#include "Network/VYClientDownload.h"
+#include "Network/VYWorkerDownload.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 
 #include <memory>
@@ -15,6 +14,7 @@
 VYIconDownloadThread::VYIconDownloadThread(const LogTexts &texts, QObject *parent)
     : QThread(parent)
     , m_texts(texts)
+    , m_transfer(std::make_unique<VYWorkerDownload>(this))
 {
 }
 
@@ -45,21 +45,12 @@ int VYIconDownloadThread::itemCount()
 
 void VYIconDownloadThread::abort()
 {
-    QMutexLocker locker(&m_mutex);
-    m_aborted = true;
-    if (VYClientDownload *client = m_currentClient) {
-        // The client, its reply and its timers belong to the worker thread.
-        QMetaObject::invokeMethod(
-            client,
-            [this, client] {
-                client->abort();
-                m_transferEnded = true;
-                if (m_transferLoop)
-                    m_transferLoop->quit();
-            },
-            Qt::QueuedConnection);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_aborted = true;
+        m_abortWake.wakeAll();
     }
-    m_abortWake.wakeAll();
+    m_transfer->stop();
 }
 
 bool VYIconDownloadThread::isFileMd5Equal(const QString &path, const QString &md5)
@@ -89,6 +80,7 @@ void VYIconDownloadThread::run()
         else
             retryLaterOrDrop(item);
     }
+    m_transfer->endRun();
     emit downloadFinshed();
     VY_LOG_I("%s", m_texts.passOver);
 }
@@ -132,8 +124,7 @@ bool VYIconDownloadThread::fetchCurrentItem(VYCommonInfo &item)
     if (QFileInfo::exists(item.localPath))
         VYFileUtil::deleteFile(item.localPath);
 
-    VYClientDownload client(item.url);
-    if (!waitForTransfer(client, item))
+    if (!transferItem(item))
         return false;
     if (isFileMd5Equal(item.localPath, item.md5)) {
         VY_LOG_I("%s,succeed in download", qUtf8Printable(item.url));
@@ -144,47 +135,20 @@ bool VYIconDownloadThread::fetchCurrentItem(VYCommonInfo &item)
     return false;
 }
 
-bool VYIconDownloadThread::waitForTransfer(VYClientDownload &client, const VYCommonInfo &item)
+bool VYIconDownloadThread::transferItem(const VYCommonInfo &item)
 {
-    // A loop of its own per transfer: an end or an abort that came before the wait
-    // can never cut a later transfer short.
-    QEventLoop loop;
-    bool finished = false;
-    m_transferLoop = &loop;
-    m_transferEnded = false;
-    const auto endTransfer = [this] {
-        m_transferEnded = true;
-        if (m_transferLoop)
-            m_transferLoop->quit();
-    };
-    connect(&client, &VYClientDownload::vyFinished, &client, [&](int, int) {
-        finished = true;
-        endTransfer();
-    });
-    connect(&client, &VYClientDownload::vyError, &client, [&](int, const QString &errorMessage) {
-        VY_LOG_I("download failed:%s", qUtf8Printable(errorMessage));
-        endTransfer();
-    });
-    bool aborted = false;
-    {
-        QMutexLocker locker(&m_mutex);
-        aborted = m_aborted;
-        if (!aborted)
-            m_currentClient = &client;
-    }
-    if (!aborted) {
-        if (client.download(0, item.localPath, 0) != 0)
-            VY_LOG_I("%s,%s", m_texts.startError, qUtf8Printable(item.url));
-        else if (!m_transferEnded)
-            loop.exec();
-    }
-    {
-        QMutexLocker locker(&m_mutex);
-        m_currentClient = nullptr;
-        aborted = aborted || m_aborted;
-    }
-    m_transferLoop = nullptr;
-    return finished && !aborted;
+    // An abort after this look is posted to the transfer and ends it once it waits.
+    if (isAborted())
+        return false;
+    VYWorkerDownload::Request request;
+    request.url = item.url;
+    request.targetPath = item.localPath;
+    const VYWorkerDownload::Result result = m_transfer->download(request, nullptr);
+    if (result.end == VYWorkerDownload::End::Failed && (result.started || result.code != 0))
+        VY_LOG_I("download failed:%s", qUtf8Printable(result.message));
+    if (!result.started)
+        VY_LOG_I("%s,%s", m_texts.startError, qUtf8Printable(item.url));
+    return result.end == VYWorkerDownload::End::Finished && !isAborted();
 }
 
 void VYIconDownloadThread::retryLaterOrDrop(VYCommonInfo *item)

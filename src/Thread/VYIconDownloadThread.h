@@ -6,9 +6,10 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <memory>
+
 struct VYCommonInfo;
-class QEventLoop;
-class VYClientDownload;
+class VYWorkerDownload;
 
 // One pass over the images of an icon strip: an image whose cached file already has
 // its MD5 is kept, any other is fetched afresh (a wrong file is removed first) and
@@ -16,9 +17,9 @@ class VYClientDownload;
 // in all, after a pause that grows with its tries. Items without an address or a
 // cache path are dropped before the pass. The pass always ends with downloadFinshed.
 //
-// The object lives in the GUI thread; the transfer client, its reply and its timers
-// live in the worker thread, where each transfer waits on an event loop of its own.
-// abort() is posted there; the destructor aborts and waits for the worker.
+// The object lives in the GUI thread; each transfer runs and waits in the worker
+// thread (VYWorkerDownload), and abort() posts its stop there; the destructor aborts
+// and waits for the worker.
 class VYIconDownloadThread : public QThread
 {
     Q_OBJECT
@@ -59,7 +60,8 @@ private:
     VYCommonInfo *takeNextItem();
     // True when the current image is in the cache with its MD5 afterwards.
     bool fetchCurrentItem(VYCommonInfo &item);
-    bool waitForTransfer(VYClientDownload &client, const VYCommonInfo &item);
+    // Downloads the image into its cache file: true when the transfer finished.
+    bool transferItem(const VYCommonInfo &item);
     void retryLaterOrDrop(VYCommonInfo *item);
     void pauseBeforeRetry(int tries);
     bool isAborted();
@@ -68,9 +70,7 @@ private:
     QMutex m_mutex;
     QWaitCondition m_abortWake;
     QList<VYCommonInfo *> m_items;
-    VYClientDownload *m_currentClient = nullptr;
     bool m_aborted = false;
-    // Worker thread only: the wait of the transfer in progress.
-    QEventLoop *m_transferLoop = nullptr;
-    bool m_transferEnded = true;
+    // The transfer of the image in hand, waited for in the worker thread.
+    std::unique_ptr<VYWorkerDownload> m_transfer;
 };

@@ -4,9 +4,11 @@
 #include "Game/VYGameFileManager.h"
 #include "Platform/VYPlatformProcess.h"
 #include "Report/VYEventReport.h"
+#include "Widget/VYUIManager.h"
 #include "support/VYChildProcess.h"
 #include "support/VYGameTreeBuilder.h"
 #include "support/VYLogCapture.h"
+#include "support/VYTestGameSetup.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
@@ -43,6 +45,13 @@ QStringList selfErrors(const VYTrackCapture &tracks)
     for (const QJsonObject &event : tracks.events(90001))
         result << event.value(QStringLiteral("msg")).toString();
     return result;
+}
+
+VYGameTreeBuilder gameOf(const QString &version)
+{
+    VYGameTreeBuilder game;
+    game.addFile(QStringLiteral("Bin/game.exe"), "binary " + version.toUtf8()).setVersion(version);
+    return game;
 }
 
 QString preference(const char *key)
@@ -184,10 +193,7 @@ private slots:
         }
         {
             VYLogCapture capture;
-            QCOMPARE(VYGameFileDataManager::instance()->setConfigJsonData(
-                         VYGameTreeBuilder().setVersion("2.0").configJson()),
-                     0);
-            game->updateGameConfigInfo();
+            QVERIFY(vyInstallScannedVersion(gameOf("2.0")));
             QCOMPARE(game->getLocalGameVersion(), QStringLiteral("2.0"));
             QCOMPARE(preference("currentVersion"), QStringLiteral("2.0"));
             QCOMPARE(preference("installDirPath"), m_installDir);
@@ -195,10 +201,7 @@ private slots:
         }
         {
             VYLogCapture capture;
-            QCOMPARE(VYGameFileDataManager::instance()->setConfigJsonData(
-                         VYGameTreeBuilder().setVersion("2.1").configJson()),
-                     0);
-            game->updateGameConfigInfo();
+            QVERIFY(vyInstallScannedVersion(gameOf("2.1")));
             QCOMPARE(preference("currentVersion"), QStringLiteral("2.1"));
             QVERIFY(capture.contains("InstallPath already exist:" + m_installDir, VYLogInfo));
         }
@@ -221,6 +224,32 @@ private slots:
         QCOMPARE(preference("installDirPath"), QString());
         // A fresh run takes the stored empty text as its install folder.
         QCOMPARE(runChild(), QStringList({QString(), "2.1"}));
+    }
+
+    // A version is recorded only over a scan of its own file list: not while the list
+    // in use is an earlier version's (a scan of it is refused too), not when its list
+    // arrived after the scan.
+    void versionIsRecordedOnlyOverItsScannedList()
+    {
+        VYGameFileManager *game = VYGameFileManager::instance();
+        VYGameFileDataManager *data = VYGameFileDataManager::instance();
+        const VYGameTreeBuilder next = gameOf("2.2");
+        QCOMPARE(data->setConfigJsonData(next.configJson()), 0);
+        QVERIFY(!data->isFileListReady());
+        QCOMPARE(data->checkGameFileModes(false, VYCheckUpdate), -1);
+        QCOMPARE(game->getTotalSize(), game->getLocalSize());
+        VYTrackCapture tracks;
+        game->updateGameConfigInfo();
+        QCOMPARE(data->setFilesJsonData(next.fileListJson()), 0);
+        QVERIFY(data->isFileListReady());
+        game->updateGameConfigInfo();
+        QCOMPARE(selfErrors(tracks), QStringList({"download finished error, file list of 2.2 not checked",
+                                                  "download finished error, file list of 2.2 not checked"}));
+        QCOMPARE(game->getLocalGameVersion(), QStringLiteral("2.1"));
+        QCOMPARE(preference("currentVersion"), QStringLiteral("2.1"));
+
+        QVERIFY(vyInstallScannedVersion(next));
+        QCOMPARE(preference("currentVersion"), QStringLiteral("2.2"));
     }
 
 private:

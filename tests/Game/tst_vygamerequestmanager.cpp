@@ -6,11 +6,13 @@
 #include "Thread/VYRequestThread.h"
 #include "support/VYGameTreeBuilder.h"
 #include "support/VYLogCapture.h"
+#include "support/VYTestGameSetup.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +65,9 @@ private slots:
         ini.close();
         QCOMPARE(VYRequestThread::s_defaultTimeoutMs, 10000);
         VYGameFileDataManager::setSystemLanguageSource(&englishOnly);
+        const QString installDir = m_roots->root() + QStringLiteral("/games/Tavi");
+        QVERIFY(QDir().mkpath(installDir));
+        VYGameFileManager::instance()->setInstallDirectory(installDir);
 
         VYGameRequestManager *manager = VYGameRequestManager::instance();
         connect(manager, &VYGameRequestManager::resumeStartupBtnStatus, this,
@@ -348,11 +353,9 @@ private:
     {
         if (VYGameFileManager::instance()->getLocalGameVersion() == version)
             return;
-        QCOMPARE(
-            VYGameFileDataManager::instance()->setConfigJsonData(VYGameTreeBuilder().setVersion(version).configJson()),
-            0);
-        VYGameFileManager::instance()->updateGameConfigInfo();
-        QCOMPARE(VYGameFileManager::instance()->getLocalGameVersion(), version);
+        VYGameTreeBuilder installed;
+        installed.addFile("Bin/game.exe", "binary").setVersion(version);
+        QVERIFY(vyInstallScannedVersion(installed));
     }
 
     // Starts a check and waits for its end: the change log shown, or a failure code.

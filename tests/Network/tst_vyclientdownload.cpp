@@ -553,6 +553,27 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/no-such-folder")));
     }
 
+    // A link in the target's place is never written through: open error, no request,
+    // the file it points at and the link itself unchanged.
+    void linkAsTargetGivesOpenError()
+    {
+        m_server->clearRequests();
+        const QString outside = freshTarget();
+        writeFile(outside, "someone else's");
+        const QString target = freshTarget();
+        QVERIFY(QFile::link(outside, target));
+        VYClientDownload client(m_server->url(QStringLiteral("/small.bin")));
+        Transfer transfer;
+
+        QCOMPARE(runTransfer(client, transfer, 0, target, 0), -2);
+
+        QCOMPARE(transfer.ends, 1);
+        QCOMPARE(transfer.errors.first().second, QStringLiteral("open file error:%1").arg(target));
+        QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(readFile(outside), QByteArray("someone else's"));
+        QCOMPARE(QFileInfo(target).symLinkTarget(), outside);
+    }
+
     // Only http and https: any other address, above all a local file, is refused
     // before the target is touched.
     void refusedAddressLeavesTargetAlone_data()

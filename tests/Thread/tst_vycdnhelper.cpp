@@ -263,6 +263,31 @@ private slots:
         QCOMPARE(events.at(0).value("msg").toString(), QString());
     }
 
+    // The cache's "Data" is a link to a folder outside holding a valid copy: that copy
+    // is not taken for the cache's, nothing is written through the link, and the trial
+    // fetches the file into a real folder of the cache.
+    void linkInsideTheCacheIsNotFollowed()
+    {
+        VYGameTreeBuilder game = gameFiles();
+        game.addCdn(m_fast->url("/cdn/"));
+        game.publish(*m_fast, "/config.json");
+        QCOMPARE(VYGameFileDataManager::instance()->setConfigJsonData(game.configJson()), 0);
+        const QString outside = m_roots->root() + QStringLiteral("/outside");
+        QVERIFY(game.writeFiles(outside, {QStringLiteral("Data/a.pak")}));
+        QVERIFY(QFile::link(outside + QStringLiteral("/Data"), m_cacheDir + QStringLiteral("/Data")));
+        queueAll(game);
+        m_fast->clearRequests();
+
+        const TrialRun run = runTrial();
+
+        QCOMPARE(run.finished, (QList<QPair<QString, qlonglong>>{{"Data/a.pak", 200000}}));
+        QCOMPARE(m_fast->requests("/cdn/res/Data/a.pak").size(), 1);
+        QVERIFY(!QFileInfo(m_cacheDir + QStringLiteral("/Data")).isSymLink());
+        QCOMPARE(readFile(m_cacheDir + QStringLiteral("/Data/a.pak")), game.content("Data/a.pak"));
+        QCOMPARE(QDir(outside + QStringLiteral("/Data")).entryList(QDir::Files), QStringList{QStringLiteral("a.pak")});
+        QCOMPARE(readFile(outside + QStringLiteral("/Data/a.pak")), game.content("Data/a.pak"));
+    }
+
     void emptyQueueOrCdnList()
     {
         VYGameTreeBuilder game = gameFiles();

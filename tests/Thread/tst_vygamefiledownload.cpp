@@ -481,6 +481,39 @@ private slots:
         QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 0);
     }
 
+    // Links placed inside the cache, at a nested folder and at a file's place, point
+    // outside it: nothing is written through them. The folder becomes a real one, the
+    // link in a file's place goes, and every file arrives inside the cache.
+    void linksInsideTheCacheAreNotFollowed()
+    {
+        const QString outside = m_roots->root() + QStringLiteral("/outside");
+        QVERIFY(QDir(outside).removeRecursively() && QDir().mkpath(outside));
+        QVERIFY(writeFile(outside + QStringLiteral("/victim.pak"), "victim"));
+        QVERIFY(QDir().mkpath(cachePath(QStringLiteral("Data"))));
+        QVERIFY(QFile::link(outside, cachePath(QStringLiteral("Data/set0"))));
+        QVERIFY(QFile::link(outside + QStringLiteral("/victim.pak"), cachePath(QStringLiteral("Data/one.pak"))));
+        const QStringList dests = {QStringLiteral("Data/set0/file0.pak"), QStringLiteral("Data/set0/file3.pak"),
+                                   QStringLiteral("Data/one.pak")};
+        for (const QString &dest : dests)
+            queue(dest);
+
+        VYGameFileDownloadThread thread(0);
+        Reports reports;
+        reports.start(&thread);
+        QVERIFY(thread.wait(20000));
+
+        QCOMPARE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{QStringLiteral("victim.pak")});
+        QCOMPARE(readFile(outside + QStringLiteral("/victim.pak")), QByteArray("victim"));
+        QVERIFY(!QFileInfo(cachePath(QStringLiteral("Data/set0"))).isSymLink());
+        for (const QString &dest : dests) {
+            QVERIFY2(!QFileInfo(cachePath(dest)).isSymLink(), qPrintable(dest));
+            QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished.size(), dests.size());
+    }
+
     // Four threads share one queue: every file is downloaded and reported once.
     void fourThreadsShareTheQueue()
     {

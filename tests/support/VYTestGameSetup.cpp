@@ -1,10 +1,16 @@
 #include "support/VYTestGameSetup.h"
 
 #include "File/VYFilePreference.h"
+#include "Game/VYGameFileDataManager.h"
+#include "Game/VYGameFileManager.h"
+#include "Thread/VYGameFileCheckThread.h"
+#include "Widget/VYUIManager.h"
+#include "support/VYGameTreeBuilder.h"
 #include "support/VYTestRoots.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 bool vyPointLauncherHostsAt(const VYTestRoots &roots, const QString &origin)
 {
@@ -39,4 +45,25 @@ QByteArray vyReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool vyInstallScannedVersion(const VYGameTreeBuilder &game)
+{
+    VYGameFileDataManager *data = VYGameFileDataManager::instance();
+    VYGameFileManager *files = VYGameFileManager::instance();
+    const QString installDir = files->getInstallDirectory();
+    if (installDir.isEmpty() || data->setConfigJsonData(QString::fromUtf8(game.configJson())) != 0
+        || data->setFilesJsonData(QString::fromUtf8(game.fileListJson())) != 0 || !game.writeFiles(installDir))
+        return false;
+    bool scanned = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        files, &VYGameFileManager::checkGameFinished, files, [&scanned] { scanned = true; }, Qt::QueuedConnection);
+    const bool started = data->checkGameFileModes(false, VYCheckExistingFolder) == 0;
+    const bool ended =
+        started && QTest::qWaitFor([&scanned] { return scanned && VYGameFileCheckThread::liveCount() == 0; }, 10000);
+    QObject::disconnect(connection);
+    if (!ended)
+        return false;
+    files->updateGameConfigInfo();
+    return files->getLocalGameVersion() == game.version();
 }

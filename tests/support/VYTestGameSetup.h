@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class VYGameTreeBuilder;
 class VYTestRoots;
 
 // Small pieces that tests of the game panel share.
@@ -19,3 +20,7 @@ QString vyEnglishOnly();
 QString vyPreference(const char *key);
 // The file's bytes, empty when it cannot be read.
 QByteArray vyReadFile(const QString &path);
+// Makes game's version the installed one as a finished install does: its
+// configuration and file list accepted, its files written into the install folder of
+// record, a scan over them, then the version recorded. False when a step failed.
+bool vyInstallScannedVersion(const VYGameTreeBuilder &game);

@@ -140,6 +140,7 @@ void VYDownHomeWidget::connectGameServices()
     connect(data, &VYGameFileDataManager::remoteGameFilesTotalSizeSiganl, this, [this] {
         if (m_startDownloadWidget)
             m_startDownloadWidget->updateDiskSpaceInfo();
+        releaseUpdateButton();
     });
     connect(data, &VYGameFileDataManager::showRepairBtnSignal, this, [this](bool) {
         VY_LOG_I("show repair btn");
@@ -392,6 +393,26 @@ void VYDownHomeWidget::showUpdateGameWidget()
     m_startupWidget->setLatestVersion(remote);
     m_startupWidget->setCurrentVersion(local);
     m_startupWidget->setContentButtonVisible(!VYCommonUtil::isEqual(remote, local));
+    if (!VYGameFileDataManager::instance()->isFileListReady())
+        holdUpdateButton();
+}
+
+// Update scans the new version's file list: until it has arrived, a scan would check
+// the installed files against the old list.
+void VYDownHomeWidget::holdUpdateButton()
+{
+    if (m_startupWidget && !m_startupWidget->isRunning())
+        m_startupWidget->enableGameBtn(false, tr("正在检查更新"));
+}
+
+void VYDownHomeWidget::releaseUpdateButton()
+{
+    if (!m_startupWidget || !m_startupWidget->isUpdateMode() || m_startupWidget->isRunning())
+        return;
+    if (!VYGameFileDataManager::instance()->isFileListReady())
+        return;
+    m_startupWidget->setUpdateMode(true);
+    m_startupWidget->enableGameBtn(true, QString());
 }
 
 void VYDownHomeWidget::showStartupWidget()
@@ -453,6 +474,11 @@ void VYDownHomeWidget::onOpenGameClicked(bool isUpdate)
         return;
     }
     ui->setCurrentPage(VYPageStartUpdate);
+    if (!VYGameFileDataManager::instance()->isFileListReady()) {
+        VY_LOG_W("update clicked before the file list of version:%s", qUtf8Printable(remoteVersion()));
+        holdUpdateButton();
+        return;
+    }
     sendEvent(VYTrackEventId::StarterGameUpdateBegin, true);
     ui->showPage(VYPageCheck);
     const int error = VYGameFileDataManager::instance()->checkGameFileModes(false, VYCheckUpdate);

@@ -92,6 +92,8 @@ private:
     void showInstallFolderPageAgain();
     void recordStartPage();
     void showRepairButton(bool visible);
+    void holdUpdateButton();
+    void releaseUpdateButton();
     void sendDownloadFinishedEvent(bool withLocal, int checkFrom);
 
     bool m_isChecking = true;
