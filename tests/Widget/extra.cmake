@@ -14,3 +14,12 @@ if(TARGET tst_vygamepanele2e)
     add_dependencies(tst_vygamepanele2e democdn_hlx)
     set_tests_properties(tst_vygamepanele2e_xcb PROPERTIES RUN_SERIAL TRUE)
 endif()
+
+# The whole launcher end to end against the demo CDN's content (target
+# democdn_content): news, banners, strips, animated background, the launcher update
+# prompt, then installing and starting the demo game. It starts the demo game too.
+vy_add_xcb_test(tst_vylaunchere2e)
+if(TARGET tst_vylaunchere2e)
+    add_dependencies(tst_vylaunchere2e democdn_hlx democdn_content)
+    set_tests_properties(tst_vylaunchere2e_xcb PROPERTIES RUN_SERIAL TRUE)
+endif()
