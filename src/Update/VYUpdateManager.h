@@ -63,9 +63,44 @@ signals:
     void didFinished();
     void didDownloadAnimationRes(bool bSuccess, QString strUnCompressFilePath, int nFrameRate, int nDurations);
 
+protected:
+    // The launcher uses instance(); tests derive from the class to start from a fresh
+    // manager, which stops and deletes every thread it started when destroyed.
+    VYUpdateManager();
+    ~VYUpdateManager() override;
+
+    VYUpdateCDNCheckThread *cdnCheckThread() const { return m_cdnCheckThread; }
+    VYUpdateThread *downloadThread() const { return m_downloadThread; }
+    VYAnimateBgUpdateThread *animateBgThread() const { return m_animateBgThread; }
+    QTimer *progressTimer() const { return m_progressTimer; }
+
 private:
     template <typename> friend class VYSingleton;
-    VYUpdateManager();
+
+    const VYUpdateModel &selected() const;
+    void handleGrayReply(int error, const QString &data);
+    void scheduleGrayRetry();
+    void offerSelected(bool optional);
+    void refreshAnimateBgCdnList();
+
+    void createCdnCheckThread();
+    void dropCdnCheckThread();
+    void handleTrialFinished(VYUpdateModel *model, bool complete, bool canceled);
+    void addTickBytes(qint64 size);
+    void resetDownloadProgress(qint64 size);
+
+    void createDownloadThread(VYUpdateModel *model);
+    void stopDownloadRun();
+    bool isCurrentDownloadRun() const;
+    void handleDownloadProgress(qint64 size);
+    void handleDownloadFinished();
+    void handleDownloadError(const QString &errorMessage);
+    void handleDownloadRunEnded();
+    void reportDownloadFinished();
+    void reportDownloadError(const QString &errorMessage);
+
+    void handleProgressTick();
+    void handleAnimateBgDownloaded(bool bSuccess, const QString &strFilePath);
 
     QMutex m_mutex;
     bool bOption = true;
@@ -83,4 +118,14 @@ private:
     VYUpdateCDNCheckThread *m_cdnCheckThread = nullptr;
     VYAnimateBgUpdateThread *m_animateBgThread = nullptr;
     int tryGrayCount = 0;
+
+    // Signals of a dropped trial may still be queued: each trial has its own number.
+    quint64 m_trialNumber = 0;
+    bool m_trialCanceled = false;
+    // The download thread is reused: its queued signals belong to the run after the
+    // ends already seen, which is the current one only when no later run has started.
+    quint64 m_downloadRunsStarted = 0;
+    quint64 m_downloadRunEndsSeen = 0;
+    bool m_downloadCanceled = false;
+    bool m_downloadOutcomeSent = false;
 };

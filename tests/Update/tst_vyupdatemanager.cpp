@@ -1,0 +1,583 @@
+#include "Model/VYUpdateModel.h"
+#include "Report/VYTrackEventId.h"
+#include "Thread/VYAnimateBgUpdateThread.h"
+#include "Thread/VYUpdateCDNCheckThread.h"
+#include "Update/VYAnimateBgManager.h"
+#include "Update/VYUpdateManager.h"
+#include "support/VYInstallerFixture.h"
+#include "support/VYLogCapture.h"
+#include "support/VYTestHttpServer.h"
+#include "support/VYTestRoots.h"
+#include "support/VYTrackCapture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+using Behaviour = VYTestHttpServer::Behaviour;
+
+const QString kAnimateMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+constexpr int kGrayUnitMs = 40;
+
+// A manager of its own for each test: the launcher's one is never destroyed and never
+// forgets its gray retries.
+class FreshManager : public VYUpdateManager
+{
+public:
+    using VYUpdateManager::animateBgThread;
+    using VYUpdateManager::cdnCheckThread;
+    using VYUpdateManager::downloadThread;
+    using VYUpdateManager::progressTimer;
+};
+
+// What the manager said, in order.
+struct Heard
+{
+    struct Offer
+    {
+        bool optional;
+        QString content;
+    };
+    struct Tick
+    {
+        float value;
+        QString spaceValue;
+        QString leftTime;
+        QString speed;
+    };
+    struct Animation
+    {
+        bool success;
+        QString path;
+        int frameRate;
+        int duration;
+    };
+    QList<Offer> offers;
+    QList<Tick> ticks;
+    QList<Animation> animations;
+    int finishes = 0;
+
+    void listenTo(VYUpdateManager *manager)
+    {
+        QObject::connect(manager, &VYUpdateManager::updateSelf, manager,
+                         [this](bool optional, const QString &content) { offers.append({optional, content}); });
+        QObject::connect(manager, &VYUpdateManager::didDownladoSize, manager,
+                         [this](float value, const QString &space, const QString &left, const QString &speed) {
+                             ticks.append({value, space, left, speed});
+                         });
+        QObject::connect(manager, &VYUpdateManager::didFinished, manager, [this] { ++finishes; });
+        QObject::connect(manager, &VYUpdateManager::didDownloadAnimationRes, manager,
+                         [this](bool success, const QString &path, int frameRate, int duration) {
+                             animations.append({success, path, frameRate, duration});
+                         });
+    }
+};
+
+QJsonObject release(const QString &version, const QJsonArray &cdnList = QJsonArray())
+{
+    return QJsonObject{{"version", version},
+                       {"installer", "pkg/setup.bin"},
+                       {"installerMD5", "00000000000000000000000000000000"},
+                       {"installerSize", 10},
+                       {"changelog", QJsonObject{{"en", QStringLiteral("notes of %1").arg(version)}}},
+                       {"cdnList", cdnList}};
+}
+
+QJsonArray cdnList(const QStringList &urls)
+{
+    QJsonArray list;
+    for (const QString &url : urls)
+        list.append(QJsonObject{{"url", url}, {"P", 1}, {"K1", 1}, {"K2", 1}});
+    return list;
+}
+
+QString text(const QJsonObject &document)
+{
+    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+}
+
+// A launcher index with a default release and, for a non-empty version, an optional one.
+QJsonObject index(const QString &defaultVersion, const QString &optionalVersion = QString())
+{
+    QJsonObject document{{"default", release(defaultVersion)}};
+    if (!optionalVersion.isEmpty())
+        document.insert("optional", release(optionalVersion));
+    return document;
+}
+
+QJsonObject grayIndex(const QString &defaultVersion, const QString &grayUrl)
+{
+    QJsonObject document = index(defaultVersion);
+    document.insert("resourcesGray", QJsonObject{{"grayUrl", grayUrl}, {"graySwitch", 1}});
+    return document;
+}
+
+QJsonObject animatedIndex(int animateSwitch, const QStringList &defaultCdns)
+{
+    return QJsonObject{{"default", release("1.4.2.0", cdnList(defaultCdns))},
+                       {"animateBgSwitch", animateSwitch},
+                       {"animateBackground",
+                        QJsonObject{{"url", "anim.zip"}, {"md5", kAnimateMd5}, {"frameRate", 2}, {"durationInSecond", 3}}}};
+}
+
+Behaviour status(int code)
+{
+    Behaviour behaviour;
+    behaviour.status = code;
+    return behaviour;
+}
+
+Behaviour stalled()
+{
+    Behaviour behaviour;
+    behaviour.stallAfterBytes = 0;
+    return behaviour;
+}
+
+Behaviour trickle()
+{
+    Behaviour behaviour;
+    behaviour.chunkBytes = 2048;
+    behaviour.chunkIntervalMs = 20;
+    return behaviour;
+}
+
+QString eventMessage(const QJsonObject &event)
+{
+    return event.value(QStringLiteral("msg")).toString();
+}
+}
+
+class TestVYUpdateManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_roots.isValid());
+        VYUpdateManager::s_grayRetryUnitMs = kGrayUnitMs;
+        VYUpdateManager::s_tickMs = 50;
+        VYAnimateBgUpdateThread::s_backoffUnitMs = 20;
+    }
+
+    void init()
+    {
+        // The launcher makes its cache folder once: it stays, its files go.
+        QDir(m_roots.cacheFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_roots.cacheFolder()));
+        VYUpdateCDNCheckThread::s_trialMs = 300;
+        m_manager = std::make_unique<FreshManager>();
+        m_heard = Heard();
+        m_heard.listenTo(m_manager.get());
+    }
+
+    void cleanup()
+    {
+        m_manager.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void versionDecision_data()
+    {
+        QTest::addColumn<QString>("optionalVersion");
+        QTest::addColumn<QString>("defaultVersion");
+        QTest::addColumn<QString>("selectedBefore");
+        // -1 nothing offered, 1 the optional release, 0 the default release (forced).
+        QTest::addColumn<int>("firstOffer");
+        QTest::addColumn<int>("afterDefaultCheck");
+
+        QTest::newRow("optional newer, default newer") << "1.5.0.0" << "1.4.3.0" << "1.5.0.0" << 1 << 0;
+        QTest::newRow("optional not newer, default newer") << "1.4.2.0" << "1.4.3.0" << "1.4.2.0" << 0 << 0;
+        QTest::newRow("optional newer, default current") << "1.5.0.0" << "1.4.2.0" << "1.5.0.0" << 1 << -1;
+        QTest::newRow("no optional, default current") << "" << "1.4.2.0" << "" << -1 << -1;
+        QTest::newRow("default with two parts is older") << "" << "1.5" << "" << -1 << -1;
+    }
+
+    void versionDecision()
+    {
+        QFETCH(QString, optionalVersion);
+        QFETCH(QString, defaultVersion);
+        QFETCH(QString, selectedBefore);
+        QFETCH(int, firstOffer);
+        QFETCH(int, afterDefaultCheck);
+
+        QCOMPARE(m_manager->addRemoteVersionData(text(index(defaultVersion, optionalVersion))), 0);
+        QCOMPARE(m_manager->getSelectedVersion(), selectedBefore);
+
+        m_manager->handleCheckGrayDownload();
+        checkOffers(firstOffer, optionalVersion, defaultVersion);
+
+        m_heard.offers.clear();
+        m_manager->checkIsNeedUpdateDefaultVersion();
+        checkOffers(afterDefaultCheck, optionalVersion, defaultVersion);
+    }
+
+    void grayFailuresRetryFiveTimesThenGiveUp()
+    {
+        VYTestHttpServer server;
+        server.setBehaviour("/gray", status(500));
+        QCOMPARE(m_manager->addRemoteVersionData(text(grayIndex("1.4.3.0", server.url("/gray")))), 0);
+        VYLogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+
+        m_manager->handleCheckGrayDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/gray").size(), 6, 20000);
+        const qint64 elapsed = clock.elapsed();
+        // Long enough for a seventh request after the longest pause.
+        QTest::qWait(10 * kGrayUnitMs);
+
+        QCOMPARE(server.requests("/gray").size(), 6);
+        QVERIFY(m_heard.offers.isEmpty());
+        for (int retry = 1; retry <= 5; ++retry)
+            QCOMPARE(log.count(QStringLiteral("gray installer list retry in %1 ms").arg(retry * kGrayUnitMs)), 1);
+        QCOMPARE(log.count(QStringLiteral("error:500,tryGrayCount:5")), 1);
+        QVERIFY2(elapsed >= 15 * kGrayUnitMs, qPrintable(QString::number(elapsed)));
+        const VYTestHttpServer::Request first = server.requests("/gray").first();
+        QVERIFY(first.target.contains("identify=installer"));
+    }
+
+    void grayReply_data()
+    {
+        QTest::addColumn<QString>("indexDefault");
+        QTest::addColumn<QByteArray>("reply");
+        // The default release offered, empty for none.
+        QTest::addColumn<QString>("offered");
+
+        const QByteArray grayData = text(QJsonObject{{"default", release("1.6.0.0")}}).toUtf8();
+        QTest::newRow("code 0 re-fills the releases")
+            << "1.4.2.0" << QByteArray("{\"code\":0,\"data\":" + grayData + "}") << "1.6.0.0";
+        QTest::newRow("another code keeps the index")
+            << "1.4.3.0" << QByteArray("{\"code\":1,\"data\":" + grayData + "}") << "1.4.3.0";
+        QTest::newRow("code 0 with unusable data") << "1.4.3.0" << QByteArray("{\"code\":0,\"data\":{}}") << "";
+        QTest::newRow("no code keeps the index") << "1.4.3.0" << QByteArray("{\"data\":{}}") << "1.4.3.0";
+    }
+
+    void grayReply()
+    {
+        QFETCH(QString, indexDefault);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, offered);
+
+        VYTestHttpServer server;
+        server.addFile("/gray", reply);
+        QCOMPARE(m_manager->addRemoteVersionData(text(grayIndex(indexDefault, server.url("/gray")))), 0);
+        VYLogCapture log;
+        m_manager->handleCheckGrayDownload();
+        // The decision, if any, is made while this reply is handled.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("error:0,tryGrayCount:0"), 10000);
+
+        QCOMPARE(server.requests("/gray").size(), 1);
+        if (offered.isEmpty()) {
+            QVERIFY(m_heard.offers.isEmpty());
+            return;
+        }
+        QCOMPARE(m_heard.offers.size(), 1);
+        QCOMPARE(m_heard.offers.first().optional, false);
+        QCOMPARE(m_heard.offers.first().content, QStringLiteral("notes of %1").arg(offered));
+        QCOMPARE(m_manager->getSelectedVersion(), offered);
+    }
+
+    void grayListOnlyFromTrustedAddress()
+    {
+        VYTrackCapture track;
+        QCOMPARE(m_manager->addRemoteVersionData(text(grayIndex("1.4.3.0", "http://192.0.2.1/gray"))), 0);
+        QCOMPARE(m_manager->checkIsNeedGray(), -1);
+        QTest::qWait(3 * kGrayUnitMs);
+        QVERIFY(m_heard.offers.isEmpty());
+        const QList<QJsonObject> reports = track.events(VYTrackEventId::ExeError);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(eventMessage(reports.first()).contains("not trusted"));
+    }
+
+    void tick_data()
+    {
+        QTest::addColumn<qlonglong>("size");
+        QTest::addColumn<qlonglong>("before");
+        QTest::addColumn<qlonglong>("bytes");
+        QTest::addColumn<bool>("emits");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("spaceValue");
+        QTest::addColumn<QString>("leftTime");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<bool>("ticking");
+
+        QTest::newRow("example") << 10000000LL << 3800000LL << 1200000LL << true << 50.0f << "4.77M/9.54M"
+                                 << "00:00:05" << "1.14M" << true;
+        QTest::newRow("no bytes keeps the value")
+            << 10000000LL << 3800000LL << 0LL << true << 38.0f << "3.62M/9.54M" << "--:--:--" << "0K" << true;
+        QTest::newRow("4,000,000 left at 1,000,000")
+            << 10000000LL << 5000000LL << 1000000LL << true << 60.0f << "5.72M/9.54M" << "00:00:05" << "976.56K"
+            << true;
+        QTest::newRow("size 0 counts as 1")
+            << 0LL << 0LL << 5000LL << true << 500000.0f << "4.88K/0.00K" << "00:00:00" << "4.88K" << false;
+        QTest::newRow("complete") << 10000000LL << 9000000LL << 1000000LL << true << 100.0f << "9.54M/9.54M"
+                                  << "00:00:00" << "976.56K" << false;
+        QTest::newRow("more than the size: never negative")
+            << 1000000LL << 1500000LL << 100000LL << true << 160.0f << "1.53M/976.56K" << "00:00:00" << "97.66K"
+            << false;
+        QTest::newRow("negative bytes: nothing") << 10000000LL << 0LL << -1LL << false << 0.0f << "" << "" << ""
+                                                 << true;
+    }
+
+    void tick()
+    {
+        QFETCH(qlonglong, size);
+        QFETCH(qlonglong, before);
+        QFETCH(qlonglong, bytes);
+        QFETCH(bool, emits);
+        QFETCH(float, value);
+        QFETCH(QString, spaceValue);
+        QFETCH(QString, leftTime);
+        QFETCH(QString, speed);
+        QFETCH(bool, ticking);
+
+        m_manager->selectedRelease()->installerSize = size;
+        if (before > 0)
+            m_manager->checkDownloadSpeed(before);
+        m_heard.ticks.clear();
+        // Running, but never firing during the test.
+        m_manager->progressTimer()->start(600000);
+
+        m_manager->checkDownloadSpeed(bytes);
+
+        QCOMPARE(m_manager->progressTimer()->isActive(), ticking);
+        if (!emits) {
+            QVERIFY(m_heard.ticks.isEmpty());
+            return;
+        }
+        QCOMPARE(m_heard.ticks.size(), 1);
+        const Heard::Tick heard = m_heard.ticks.first();
+        QCOMPARE(heard.value, value);
+        QCOMPARE(heard.spaceValue, spaceValue);
+        QCOMPARE(heard.leftTime, leftTime);
+        QCOMPARE(heard.speed, speed);
+    }
+
+    void fullDownloadFinishesWithMatchingFile()
+    {
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, 96 * 1024);
+        for (const QString &folder : fixture.folders)
+            server.setBehaviour(fixture.pathOn(folder), trickle());
+        fixture.fill(m_manager->selectedRelease());
+        VYTrackCapture track;
+
+        m_manager->startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 30000);
+
+        QVERIFY(m_manager->downloadThread());
+        QVERIFY(m_manager->checkCachedInstallerMd5());
+        QCOMPARE(VYInstallerFixture::readCache(m_manager->selectedRelease()), fixture.bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->progressTimer()->isActive(), 5000);
+        QCOMPARE(m_heard.ticks.last().value, 100.0f);
+        QVERIFY(track.events(VYTrackEventId::StarterUpdateFail).isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(m_heard.finishes, 1);
+    }
+
+    void secondStartDuringTrialStartsNothing()
+    {
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, 64 * 1024);
+        startTrialStalledOnFirstCdn(&fixture);
+        VYUpdateCDNCheckThread *trial = m_manager->cdnCheckThread();
+        m_manager->startDownload();
+        QTest::qWait(200);
+
+        QCOMPARE(m_manager->cdnCheckThread(), trial);
+        QCOMPARE(server.requestCount(), 1);
+        // Ended while the server is still there to see the connection closed.
+        m_manager->cancelDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->cdnCheckThread(), 10000);
+    }
+
+    void cancelDuringTrialEndsQuietly()
+    {
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, 64 * 1024);
+        startTrialStalledOnFirstCdn(&fixture);
+        m_manager->cancelDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->cdnCheckThread(), 10000);
+        QTest::qWait(200);
+
+        QVERIFY(!m_manager->downloadThread());
+        QVERIFY(!m_manager->progressTimer()->isActive());
+        QCOMPARE(m_heard.finishes, 0);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    void startRightAfterCancelRunsAFreshTrial()
+    {
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, 64 * 1024);
+        for (const QString &folder : fixture.folders)
+            server.setBehaviour(fixture.pathOn(folder), trickle());
+        fixture.fill(m_manager->selectedRelease());
+
+        m_manager->startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 10000);
+        // Continue at once after Pause: the paused trial has not reported its end.
+        m_manager->cancelDownload();
+        m_manager->startDownload();
+
+        QVERIFY(m_manager->progressTimer()->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 30000);
+        QVERIFY(m_manager->checkCachedInstallerMd5());
+    }
+
+    void completeCachedInstallerFinishesWithoutRequest_data()
+    {
+        QTest::addColumn<bool>("throughTrial");
+        QTest::newRow("trial") << true;
+        QTest::newRow("download thread") << false;
+    }
+
+    void completeCachedInstallerFinishesWithoutRequest()
+    {
+        QFETCH(bool, throughTrial);
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a"}, 32 * 1024);
+        fixture.fill(m_manager->selectedRelease());
+        QVERIFY(VYInstallerFixture::writeCache(m_manager->selectedRelease(), fixture.bytes));
+        VYTrackCapture track;
+
+        if (throughTrial)
+            m_manager->startDownload();
+        else
+            m_manager->startDownloadImpl(m_manager->selectedRelease());
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 10000);
+        QTest::qWait(100);
+
+        QCOMPARE(m_heard.finishes, 1);
+        QCOMPARE(server.requestCount(), 0);
+        QVERIFY(track.events(VYTrackEventId::StarterUpdateFail).isEmpty());
+        QVERIFY(m_manager->checkCachedInstallerMd5());
+    }
+
+    void downloadFailureReportsAndFinishes_data()
+    {
+        QTest::addColumn<QString>("cdnUrl");
+        QTest::addColumn<int>("serverStatus");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("no CDN") << "" << 0 << "download error, no CDN or download address";
+        QTest::newRow("untrusted address") << "http://192.0.2.1/" << 0 << "download error, no CDN or download address";
+        QTest::newRow("server error") << "server" << 500 << "download error, ";
+    }
+
+    void downloadFailureReportsAndFinishes()
+    {
+        QFETCH(QString, cdnUrl);
+        QFETCH(int, serverStatus);
+        QFETCH(QString, message);
+
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a"}, 32 * 1024);
+        server.setBehaviour(fixture.pathOn("a"), status(serverStatus));
+        fixture.fill(m_manager->selectedRelease());
+        if (cdnUrl != QLatin1String("server")) {
+            QJsonObject document = release("9.0.0.0", cdnUrl.isEmpty() ? QJsonArray() : cdnList({cdnUrl}));
+            m_manager->selectedRelease()->setData(&document);
+        }
+        VYTrackCapture track;
+
+        m_manager->startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 20000);
+        QTest::qWait(100);
+
+        QCOMPARE(m_heard.finishes, 1);
+        const QList<QJsonObject> failures = track.events(VYTrackEventId::StarterUpdateFail);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(eventMessage(failures.first()).startsWith(message), qPrintable(eventMessage(failures.first())));
+        QCOMPARE(failures.first().value("code").toInt(), -1);
+        QCOMPARE(failures.first().value("starter_targetVersion").toString(), QStringLiteral("9.0.0.0"));
+    }
+
+    void animationSwitchedOff()
+    {
+        QVERIFY(VYAnimateBgManager::instance()->saveAnimateConfigFile(2, 3, kAnimateMd5) == 0);
+        QCOMPARE(m_manager->addRemoteVersionData(text(animatedIndex(0, {}))), 0);
+
+        m_manager->checkAnimateBgRes();
+
+        QString folder, md5;
+        int frameRate = 0, duration = 0;
+        QCOMPARE(VYAnimateBgManager::instance()->getLastAnimateBgInfo(folder, md5, frameRate, duration), -1);
+        QCOMPARE(m_heard.animations.size(), 1);
+        QCOMPARE(m_heard.animations.first().success, false);
+        QCOMPARE(m_heard.animations.first().path, QString());
+        QCOMPARE(m_heard.animations.first().frameRate, 2);
+        QCOMPARE(m_heard.animations.first().duration, 3);
+        QVERIFY(!m_manager->animateBgThread());
+    }
+
+    // The thread is started once, on the CDNs of the latest default release; a later
+    // re-read of the index does not reach the running thread.
+    void animationSwitchedOnStartsOneThread()
+    {
+        VYTestHttpServer server;
+        server.addFile("/new/anim.zip", QByteArray(4096, 'z'));
+        server.setBehaviour("/new/anim.zip", stalled());
+        QCOMPARE(m_manager->addRemoteVersionData(text(animatedIndex(1, {server.url("/old/")}))), 0);
+        QCOMPARE(m_manager->addRemoteVersionData(text(animatedIndex(1, {server.url("/new/")}))), 0);
+
+        m_manager->checkAnimateBgRes();
+        VYAnimateBgUpdateThread *thread = m_manager->animateBgThread();
+        QVERIFY(thread);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/new/anim.zip").size(), 1, 10000);
+        QCOMPARE(m_manager->addRemoteVersionData(text(animatedIndex(1, {server.url("/gray/")}))), 0);
+        m_manager->checkAnimateBgRes();
+
+        QString folder, md5;
+        int frameRate = 0, duration = 0;
+        QCOMPARE(VYAnimateBgManager::instance()->getLastAnimateBgInfo(folder, md5, frameRate, duration), 0);
+        QCOMPARE(md5, kAnimateMd5);
+        QCOMPARE(frameRate, 2);
+        QCOMPARE(duration, 3);
+        QCOMPARE(m_manager->animateBgThread(), thread);
+        QVERIFY(thread->isRunning());
+        QCOMPARE(server.requests("/old/anim.zip").size(), 0);
+        QCOMPARE(server.requests("/gray/anim.zip").size(), 0);
+        QVERIFY(m_heard.animations.isEmpty());
+    }
+
+private:
+    // A trial that waits on the first CDN's answer for longer than the test.
+    void startTrialStalledOnFirstCdn(VYInstallerFixture *fixture)
+    {
+        fixture->server->setBehaviour(fixture->pathOn("a"), stalled());
+        fixture->fill(m_manager->selectedRelease());
+        VYUpdateCDNCheckThread::s_trialMs = 3000;
+        m_manager->startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->server->requestCount(), 1, 10000);
+    }
+
+    void checkOffers(int expected, const QString &optionalVersion, const QString &defaultVersion)
+    {
+        if (expected < 0) {
+            QVERIFY(m_heard.offers.isEmpty());
+            return;
+        }
+        const QString version = expected == 1 ? optionalVersion : defaultVersion;
+        QCOMPARE(m_heard.offers.size(), 1);
+        QCOMPARE(m_heard.offers.first().optional, expected == 1);
+        QCOMPARE(m_heard.offers.first().content, QStringLiteral("notes of %1").arg(version));
+        QCOMPARE(m_manager->getSelectedVersion(), version);
+    }
+
+    VYTestRoots m_roots;
+    std::unique_ptr<FreshManager> m_manager;
+    Heard m_heard;
+};
+
+QTEST_GUILESS_MAIN(TestVYUpdateManager)
+#include "tst_vyupdatemanager.moc"
