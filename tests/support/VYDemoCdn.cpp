@@ -1,7 +1,7 @@
 #include "support/VYDemoCdn.h"
 
-#include "support/VYTestHttpServer.h"
-#include "support/VYTestRoots.h"
+#include "Common/VYUrlOpener.h"
+#include "support/VYGamePanelE2E.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +13,10 @@
 namespace {
 const QString kContentDir = QStringLiteral(VY_BIN_DIR "/democdn-content");
 const QString kScript = QStringLiteral(VY_SOURCE_DIR "/tools/democdn/democdn.py");
+
+void openNothing(const QUrl &)
+{
+}
 
 bool copyTree(const QString &from, const QString &to)
 {
@@ -115,4 +119,18 @@ QJsonObject VYDemoCdn::document(const QString &path) const
 QJsonObject VYDemoCdn::optionalRelease() const
 {
     return document(QString::fromLatin1(kLauncherIndexPath)).value(QLatin1String("optional")).toObject();
+}
+
+QString VYDemoCdnRun::prepare()
+{
+    if (!roots.isValid())
+        return QStringLiteral("no temporary folder");
+    const QString error = cdn.serve(roots.root() + QStringLiteral("/democdn"));
+    if (!error.isEmpty())
+        return error;
+    if (!cdn.pointLauncherAt(roots))
+        return QStringLiteral("cannot write VYLauncher.ini");
+    VYUrlOpener::setHandler(&openNothing);
+    vyShortenGamePanelWaits();
+    return QString();
 }

@@ -4,8 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
-class VYTestHttpServer;
-class VYTestRoots;
+#include "support/VYTestHttpServer.h"
+#include "support/VYTestRoots.h"
 
 // The small demo CDN of tools/democdn served by a test server, as democdn.sh serves
 // it with nginx: the content generated at build time (target democdn_content) is
@@ -43,4 +43,16 @@ private:
 
     VYTestHttpServer *m_server;
     QString m_folder;
+};
+
+// A launcher test against the demo CDN: fresh roots, the test server, the content.
+struct VYDemoCdnRun
+{
+    VYTestRoots roots;
+    VYTestHttpServer server;
+    VYDemoCdn cdn{&server};
+
+    // Serves the content, points the launcher's hosts at it, opens no web link and
+    // shortens the game panel's waits. Empty on success, else what went wrong.
+    QString prepare();
 };

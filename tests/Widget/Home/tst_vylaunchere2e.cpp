@@ -1,4 +1,3 @@
-#include "Common/VYUrlOpener.h"
 #include "Game/VYGameDownManager.h"
 #include "Report/VYTrackEventId.h"
 #include "Widget/AlertDlg/VYPlacardDialog.h"
@@ -36,7 +35,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -57,9 +58,6 @@ constexpr bool kStartupChecksBuilt = false;
 const char *const kWaitingForStartupChecks =
     "waiting for the main window's start-up checks, the update manager and the update dialog";
 
-void openNothing(const QUrl &)
-{
-}
 }
 
 class TstVYLauncherE2E : public QObject
@@ -67,9 +65,7 @@ class TstVYLauncherE2E : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<VYTestRoots> m_roots;
-    std::unique_ptr<VYTestHttpServer> m_server;
-    std::unique_ptr<VYDemoCdn> m_cdn;
+    std::unique_ptr<VYDemoCdnRun> m_run;
     std::unique_ptr<VYModalAnswerer> m_promptAnswerer;
     std::unique_ptr<VYHomeWidget> m_home;
     QList<QPointer<VYPlacardDialog>> m_prompts;
@@ -99,8 +95,8 @@ private:
             auto *prompt = qobject_cast<VYPlacardDialog *>(modal);
             QVERIFY2(prompt, modal->metaObject()->className());
             m_prompts << prompt;
-            for (const QLabel *label : prompt->findChildren<QLabel *>())
-                m_promptTexts << label->text();
+            for (const QTextEdit *notes : prompt->findChildren<QTextEdit *>())
+                m_promptTexts << notes->toPlainText();
             QAbstractButton *close = VYModalAnswerer::button(prompt, "closeButton");
             QVERIFY(close && close->isVisible());
             QTest::mouseClick(close, Qt::LeftButton);
@@ -109,11 +105,11 @@ private:
 
     void verifyInstalledAsServed()
     {
-        const QJsonArray files = m_cdn->document(kFileList).value(QLatin1String("resource")).toArray();
+        const QJsonArray files = m_run->cdn.document(kFileList).value(QLatin1String("resource")).toArray();
         QCOMPARE(files.size(), 12);
         for (const QJsonValue &entry : files) {
             const QString dest = entry.toObject().value(QLatin1String("dest")).toString();
-            QVERIFY2(vyReadFile(m_installDir + '/' + dest) == m_cdn->file(kGameFolder + dest), qPrintable(dest));
+            QVERIFY2(vyReadFile(m_installDir + '/' + dest) == m_run->cdn.file(kGameFolder + dest), qPrintable(dest));
         }
     }
 
@@ -122,16 +118,10 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("runs on the real window system (the _xcb variant)");
-        m_roots.reset(new VYTestRoots);
-        QVERIFY(m_roots->isValid());
-        m_server.reset(new VYTestHttpServer);
-        m_cdn.reset(new VYDemoCdn(m_server.get()));
-        const QString error = m_cdn->serve(m_roots->root() + QStringLiteral("/democdn"));
+        m_run.reset(new VYDemoCdnRun);
+        const QString error = m_run->prepare();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY(m_cdn->pointLauncherAt(*m_roots));
-        VYUrlOpener::setHandler(&openNothing);
-        vyShortenGamePanelWaits();
-        m_installDir = m_roots->root() + QStringLiteral("/games/Trevanis Ashmoor");
+        m_installDir = m_run->roots.root() + QStringLiteral("/games/Trevanis Ashmoor");
         QVERIFY(QDir().mkpath(m_installDir));
 
         // The prompt comes as soon as the launcher index is in: answer it from the start.
@@ -143,6 +133,44 @@ private slots:
         m_logoColumnAtStart = logoColumnPicture();
     }
 
+    // The installer the optional release serves: "install" alone is recorded and
+    // succeeds; anything else is refused and leaves no record.
+    void demoInstallerRunsOnlyForInstall_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("install") << QStringList{"install"} << 0;
+        QTest::newRow("no argument") << QStringList{} << 2;
+        QTest::newRow("other") << QStringList{"uninstall"} << 2;
+        QTest::newRow("install and more") << QStringList{"install", "now"} << 2;
+    }
+    void demoInstallerRunsOnlyForInstall()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        const QString release = m_run->cdn.optionalRelease().value(QLatin1String("installer")).toString();
+        const QString installer = m_run->roots.root() + QStringLiteral("/installer-check/setup");
+        QVERIFY(QDir().mkpath(QFileInfo(installer).absolutePath()));
+        QFile::remove(installer);
+        QVERIFY(QFile::copy(m_run->cdn.localPath(QStringLiteral("/cdn/") + release), installer));
+        QVERIFY(QFile::setPermissions(installer, QFile::ReadOwner | QFile::ExeOwner));
+        const QString record = installer + QStringLiteral(".runs");
+        QFile::remove(record);
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("VY_DEMO_INSTALLER_LOG"));
+        run.setProcessEnvironment(environment);
+        run.start(installer, arguments);
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitCode(), exitCode);
+        const QByteArray recorded = vyReadFile(record);
+        if (exitCode == 0)
+            QVERIFY2(recorded.endsWith(" args=install\n") && recorded.count('\n') == 1, recorded.constData());
+        else
+            QVERIFY(!QFileInfo::exists(record));
+    }
+
     // Both strips of the top bar fill from their documents, with the pictures the
     // demo CDN serves.
     void stripsFill()
@@ -152,7 +180,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bar->socialStrip()->stripIcons().size(), 3, 15000);
         for (VYStripIcon *icon : bar->issueStrip()->stripIcons() + bar->socialStrip()->stripIcons())
             QTRY_VERIFY(icon->isVisible());
-        QVERIFY(!m_server->requests(QStringLiteral("/strips/social_youtube.png")).isEmpty());
+        QVERIFY(!m_run->server.requests(QStringLiteral("/strips/social_youtube.png")).isEmpty());
     }
 
     // The news tabs follow the document's categories; the banners show its pictures.
@@ -174,7 +202,7 @@ private slots:
         VYScrollView *banners = m_home->getHomeMainWidget()->getNewsHomeWidget()->scrollView();
         QTRY_COMPARE_WITH_TIMEOUT(banners->pageCount(), 3, 15000);
         for (const char *name : {"banner1.png", "banner2.png", "banner3.png"})
-            QVERIFY(!m_server->requests(QStringLiteral("/news/banners/") + QLatin1String(name)).isEmpty());
+            QVERIFY(!m_run->server.requests(QStringLiteral("/news/banners/") + QLatin1String(name)).isEmpty());
     }
 
     // The animation of the launcher index is downloaded, unpacked and played: frames
@@ -204,15 +232,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_promptAnswerer->pending(), 0, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_prompts.size() == 1 && !m_prompts.first(), 5000);
         const QString changelog =
-            m_cdn->optionalRelease().value(QLatin1String("changelog")).toObject().value(QLatin1String("en")).toString();
+            m_run->cdn.optionalRelease().value(QLatin1String("changelog")).toObject().value(QLatin1String("en")).toString();
         QVERIFY2(m_promptTexts.contains(changelog), qPrintable(m_promptTexts.join(QLatin1String(" | "))));
 
         QTest::qWait(3000);
         QCOMPARE(m_prompts.size(), 1);
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(m_server->requests(QString::fromLatin1(VYDemoCdn::kGrayListPath)).size(), 0);
-        QCOMPARE(m_server->requests(QStringLiteral("/cdn-fast/launcher/1.4.3.0/VYInstall_tavi_setup.exe")).size()
-                     + m_server->requests(QStringLiteral("/cdn-slow/launcher/1.4.3.0/VYInstall_tavi_setup.exe")).size(),
+        QCOMPARE(m_run->server.requests(QString::fromLatin1(VYDemoCdn::kGrayListPath)).size(), 0);
+        QCOMPARE(m_run->server.requests(QStringLiteral("/cdn-fast/launcher/1.4.3.0/VYInstall_tavi_setup.exe")).size()
+                     + m_run->server.requests(QStringLiteral("/cdn-slow/launcher/1.4.3.0/VYInstall_tavi_setup.exe")).size(),
                  0);
     }
 
@@ -256,9 +284,9 @@ private slots:
     {
         static const QRegularExpression cdnFolder(QStringLiteral("^/cdn-(fast|slow)/"));
         QStringList missing;
-        for (const VYTestHttpServer::Request &request : m_server->requests()) {
+        for (const VYTestHttpServer::Request &request : m_run->server.requests()) {
             const QString path = QString::fromUtf8(request.path).replace(cdnFolder, QStringLiteral("/cdn/"));
-            if (!QFileInfo::exists(m_cdn->localPath(path)))
+            if (!QFileInfo::exists(m_run->cdn.localPath(path)))
                 missing << QString::fromUtf8(request.target);
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));

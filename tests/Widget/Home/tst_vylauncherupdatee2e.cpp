@@ -1,0 +1,115 @@
+#include "Report/VYTrackEventId.h"
+#include "Thread/VYUpdateCDNCheckThread.h"
+#include "Widget/AlertDlg/VYPlacardDialog.h"
+#include "Widget/Home/VYHomeWidget.h"
+#include "support/VYDemoCdn.h"
+#include "support/VYTestGameSetup.h"
+#include "support/VYTestHttpServer.h"
+#include "support/VYTestRoots.h"
+#include "support/VYTrackCapture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+// The launcher's update as a user takes it, on the real window system against the
+// demo CDN's content served on 127.0.0.1: the optional release is offered, Update
+// downloads its installer (the demo installer) and checks it, Restart hands over to
+// it with "install" and the launcher is told to quit; the demo installer records that
+// it ran.
+namespace {
+const QString kInstallerName = QStringLiteral("VYInstall_tavi_setup.exe");
+
+// As in tst_vylaunchere2e: the main window's start-up checks and the update dialog
+// are being built at the same time as this test.
+constexpr bool kStartupChecksBuilt = false;
+const char *const kWaitingForStartupChecks =
+    "waiting for the main window's start-up checks, the update manager and the update dialog";
+
+
+// The visible, enabled button of the update prompt that shows text, or null.
+QAbstractButton *promptButton(const QString &text)
+{
+    auto *prompt = qobject_cast<VYPlacardDialog *>(QApplication::activeModalWidget());
+    if (!prompt)
+        return nullptr;
+    for (QAbstractButton *button : prompt->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->isEnabled() && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+}
+
+class TstVYLauncherUpdateE2E : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<VYDemoCdnRun> m_run;
+    QString m_installerRecord;
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("runs on the real window system (the _xcb variant)");
+        if (!kStartupChecksBuilt)
+            QSKIP(kWaitingForStartupChecks);
+        m_run.reset(new VYDemoCdnRun);
+        const QString error = m_run->prepare();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        VYUpdateCDNCheckThread::s_trialMs = 500;
+        m_installerRecord = m_run->roots.root() + QStringLiteral("/installer-runs.log");
+        qputenv("VY_DEMO_INSTALLER_LOG", QFile::encodeName(m_installerRecord));
+    }
+
+    // Update, then Restart, clicked on the prompt: the installer is fetched whole from
+    // the demo CDN, matches the index's MD5, gets its execute bit and runs with
+    // "install"; the launcher is told to quit with code 0, which ends every event loop
+    // of the GUI thread, among them the one this test waits in.
+    void updateHandsOverToTheInstaller()
+    {
+        VYTrackCapture track;
+        const QJsonObject release = m_run->cdn.optionalRelease();
+        const QString cached = m_run->roots.cacheFolder() + '/' + kInstallerName;
+        QEventLoop launcherRun;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, &launcherRun, [&launcherRun] { launcherRun.exit(99); });
+        QTimer user;
+        int step = 0;
+        connect(&user, &QTimer::timeout, this, [&step] {
+            const QString wanted = step == 0 ? QStringLiteral("更新") : QStringLiteral("重新启动");
+            if (QAbstractButton *button = promptButton(wanted)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                ++step;
+            }
+        });
+
+        VYHomeWidget home;
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        user.start(100);
+        giveUp.start(60000);
+        const int exitCode = launcherRun.exec();
+        user.stop();
+
+        QCOMPARE(step, 2);
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(vyReadFile(cached), m_run->cdn.file(QStringLiteral("/cdn/") + release.value(QLatin1String("installer")).toString()));
+        QVERIFY(QFileInfo(cached).permissions() & QFile::ExeOwner);
+        QTRY_VERIFY_WITH_TIMEOUT(vyReadFile(m_installerRecord).contains(" args=install\n"), 10000);
+        QCOMPARE(vyReadFile(m_installerRecord).count('\n'), 1);
+        QCOMPARE(track.events(VYTrackEventId::StarterUpdateBegin).size(), 1);
+        QCOMPARE(track.events(VYTrackEventId::StarterUpdateEnd).size(), 1);
+        QCOMPARE(track.events(VYTrackEventId::StarterUpdateReopen).size(), 1);
+    }
+};
+
+QTEST_MAIN(TstVYLauncherUpdateE2E)
+#include "tst_vylauncherupdatee2e.moc"
