@@ -11,6 +11,7 @@
 #include "Report/VYTrackData.h"
 #include "Report/VYTrackEventId.h"
 #include "Report/VYTrackReportThread.h"
+#include "System/VYAppExit.h"
 #include "System/VYAppInfo.h"
 
 #include <QApplication>
@@ -134,19 +135,28 @@ void VYLauncherSetting::updatePreference(const char *key, const QString &value)
     VYEventReport::reportSelfErrorMessage(message.constData(), -1);
 }
 
-void VYLauncherSetting::restartAfterInstall(const QString &installerPath)
+bool VYLauncherSetting::restartAfterInstall(const QString &installerPath)
 {
     if (installerPath.isEmpty()) {
         VYEventReport::reportSelfErrorMessage("install fininished,restart path is null", -1);
-    } else if (!QFileInfo::exists(installerPath)) {
+        return false;
+    }
+    if (!QFileInfo::exists(installerPath)) {
         const QByteArray message = installerPath.toUtf8() + ", not exist";
         VYEventReport::reportSelfErrorMessage(message.constData(), -1);
-    } else {
-        VYTrackReportThread::instance()->pushReportTrackData(
-            new VYTrackData(VYTrackEventId::StarterUpdateReopen, QStringLiteral("starter_update_reopen")));
-        VYPlatformProcess::startDetached(installerPath, {QStringLiteral("install")});
+        return false;
     }
-    QCoreApplication::exit(0);
+    QFile installer(installerPath);
+    installer.setPermissions(installer.permissions() | QFileDevice::ExeOwner);
+    if (!VYPlatformProcess::startDetached(installerPath, {QStringLiteral("install")})) {
+        const QByteArray message = installerPath.toUtf8() + ", failed to start";
+        VYEventReport::reportSelfErrorMessage(message.constData(), -1);
+        return false;
+    }
+    VYTrackReportThread::instance()->pushReportTrackData(
+        new VYTrackData(VYTrackEventId::StarterUpdateReopen, QStringLiteral("starter_update_reopen")));
+    VYAppExit::exit(0);
+    return true;
 }
 
 bool VYLauncherSetting::isRunning()

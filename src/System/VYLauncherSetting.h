@@ -24,9 +24,10 @@ public:
 
     int languageIndex() const { return m_languageIndex; }
 
-    // Starts the installer detached with the argument "install" and quits the event
-    // loop; a missing installer is reported and the loop quits all the same.
-    void restartAfterInstall(const QString &installerPath);
+    // Gives the installer its owner's execute bit, starts it detached with the single
+    // argument "install" and ends the event loop: true. An empty path, a missing file
+    // or a failed start is reported and the launcher keeps running: false.
+    bool restartAfterInstall(const QString &installerPath);
 
     // True when another launcher runs (its window has been asked to the front);
     // false when this process is now the one launcher.

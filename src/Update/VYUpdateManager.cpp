@@ -43,14 +43,8 @@ VYUpdateManager::VYUpdateManager()
 
 VYUpdateManager::~VYUpdateManager()
 {
-    dropCdnCheckThread();
     release();
-    if (m_animateBgThread) {
-        m_animateBgThread->disconnect(this);
-        m_animateBgThread->stop();
-        m_animateBgThread->wait();
-        delete m_animateBgThread;
-    }
+    delete m_animateBgThread;
 }
 
 // ---- the launcher index and the version decision ----
@@ -440,8 +434,11 @@ void VYUpdateManager::reportDownloadError(const QString &errorMessage)
     emit didFinished();
 }
 
+// Also ends the trial and the animated background's download: no worker of the
+// manager may still run while the application goes away.
 void VYUpdateManager::release()
 {
+    dropCdnCheckThread();
     if (m_downloadThread) {
         m_downloadThread->disconnect(this);
         m_downloadThread->stop();
@@ -453,6 +450,11 @@ void VYUpdateManager::release()
         m_progressTimer->stop();
         delete m_progressTimer;
         m_progressTimer = nullptr;
+    }
+    if (m_animateBgThread) {
+        m_animateBgThread->disconnect(this);
+        m_animateBgThread->stop();
+        m_animateBgThread->wait();
     }
 }
 

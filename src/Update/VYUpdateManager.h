@@ -51,7 +51,8 @@ public:
     void startDownload();
     void startDownloadImpl(VYUpdateModel *model);
     void cancelDownload();
-    // Stops and deletes the download thread and the progress timer.
+    // Stops and deletes the download thread, the trial and the progress timer, and
+    // ends the animated background's download.
     void release();
 
     void checkAnimateBgRes();

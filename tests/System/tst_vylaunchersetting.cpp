@@ -4,6 +4,7 @@
 #include "Platform/VYPlatformAutostart.h"
 #include "Platform/VYPlatformProcess.h"
 #include "Report/VYTrackEventId.h"
+#include "System/VYAppExit.h"
 #include "System/VYLauncherSetting.h"
 #include "support/VYChildProcess.h"
 #include "support/VYLogCapture.h"
@@ -107,6 +108,9 @@ class TstVYLauncherSetting : public QObject
 
     // Runs the event loop while action runs in it; the loop's exit code, or -1 when
     // nothing quit it.
+    static inline QList<int> s_exits;
+    static void recordExit(int code) { s_exits.append(code); }
+
     static int execAround(const std::function<void()> &action)
     {
         QTimer::singleShot(0, QCoreApplication::instance(), action);
@@ -273,20 +277,33 @@ private slots:
         QVERIFY(VYPlatformAutostart::entryPath(QString()).isEmpty());
     }
 
-    void restartWithoutInstallerReportsAndQuits_data()
+    void restartWithoutAStartableInstallerReportsAndKeepsRunning_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("content");   // null: no file
         QTest::addColumn<QString>("message");
         const QString missing = m_roots->root() + QStringLiteral("/cache/\u00e9/VYInstall_tavi_setup.exe");
-        QTest::newRow("empty path") << QString() << "install fininished,restart path is null";
-        QTest::newRow("missing file") << missing << missing + QStringLiteral(", not exist");
+        const QString garbage = m_roots->root() + QStringLiteral("/cache/not a program.exe");
+        QTest::newRow("empty path") << QString() << QByteArray() << "install fininished,restart path is null";
+        QTest::newRow("missing file") << missing << QByteArray() << missing + QStringLiteral(", not exist");
+        QTest::newRow("cannot start") << garbage << QByteArray("\x01\x02 neither a script nor a program")
+                                      << garbage + QStringLiteral(", failed to start");
     }
 
-    void restartWithoutInstallerReportsAndQuits()
+    void restartWithoutAStartableInstallerReportsAndKeepsRunning()
     {
         QFETCH(QString, path);
+        QFETCH(QByteArray, content);
         QFETCH(QString, message);
-        QCOMPARE(execAround([path] { VYLauncherSetting::instance()->restartAfterInstall(path); }), 0);
+        if (!content.isNull())
+            writeFile(path, content);
+        s_exits.clear();
+        VYAppExit::setExitFunction(&recordExit);
+        const bool started = VYLauncherSetting::instance()->restartAfterInstall(path);
+        VYAppExit::setExitFunction(nullptr);
+
+        QVERIFY(!started);
+        QVERIFY(s_exits.isEmpty());
         QVERIFY(m_track->events(VYTrackEventId::StarterUpdateReopen).isEmpty());
         const QList<QJsonObject> errors = m_track->events(VYTrackEventId::ExeError);
         QCOMPARE(errors.size(), 1);
@@ -294,16 +311,20 @@ private slots:
         QVERIFY(m_log->contains(message, 3));
     }
 
-    void restartStartsTheInstallerWithInstall()
+    // The installer arrives without its execute bit (a download never sets it).
+    void restartStartsTheInstallerWithInstallAndQuits()
     {
         const QString folder = m_roots->root() + QStringLiteral("/installer dir");
         const QString installer = folder + QStringLiteral("/setup.sh");
         const QString arguments = folder + QStringLiteral("/arguments.txt");
         writeFile(installer, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/arguments.tmp\"\n"
                              "mv \"$(dirname \"$0\")/arguments.tmp\" \"$(dirname \"$0\")/arguments.txt\"\n");
-        QVERIFY(QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner));
 
-        QCOMPARE(execAround([installer] { VYLauncherSetting::instance()->restartAfterInstall(installer); }), 0);
+        bool started = false;
+        QCOMPARE(execAround([&] { started = VYLauncherSetting::instance()->restartAfterInstall(installer); }), 0);
+        QVERIFY(started);
+        QVERIFY(QFileInfo(installer).permissions() & QFile::ExeOwner);
         const QList<QJsonObject> reopen = m_track->events(VYTrackEventId::StarterUpdateReopen);
         QCOMPARE(reopen.size(), 1);
         QCOMPARE(reopen.first().value("event_name").toString(), QStringLiteral("starter_update_reopen"));

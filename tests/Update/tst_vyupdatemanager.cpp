@@ -2,6 +2,7 @@
 #include "Report/VYTrackEventId.h"
 #include "Thread/VYAnimateBgUpdateThread.h"
 #include "Thread/VYUpdateCDNCheckThread.h"
+#include "Thread/VYUpdateThread.h"
 #include "Update/VYAnimateBgManager.h"
 #include "Update/VYUpdateManager.h"
 #include "support/VYInstallerFixture.h"
@@ -434,6 +435,29 @@ private slots:
         QVERIFY(m_manager->checkCachedInstallerMd5());
     }
 
+    // Pause and Continue while the resumed download runs: the stopped run's end is
+    // not taken for the end of the download.
+    void pauseDuringDownloadThenContinueFinishesOnce()
+    {
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, 160 * 1024);
+        for (const QString &folder : fixture.folders)
+            server.setBehaviour(fixture.pathOn(folder), trickle());
+        fixture.fill(m_manager->selectedRelease());
+
+        m_manager->startDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->downloadThread() && m_manager->downloadThread()->isRunning(), 10000);
+        m_manager->cancelDownload();
+        m_manager->startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->progressTimer()->isActive(), 5000);
+        QTest::qWait(100);
+
+        QCOMPARE(m_heard.finishes, 1);
+        QVERIFY(m_manager->checkCachedInstallerMd5());
+        QCOMPARE(m_heard.ticks.last().value, 100.0f);
+    }
+
     void completeCachedInstallerFinishesWithoutRequest_data()
     {
         QTest::addColumn<bool>("throughTrial");
@@ -550,6 +574,28 @@ private slots:
         QVERIFY(m_heard.animations.isEmpty());
     }
 
+    void releaseEndsEveryWorker()
+    {
+        VYTestHttpServer server;
+        server.addFile("/cdn/anim.zip", QByteArray(4096, 'z'));
+        server.setBehaviour("/cdn/anim.zip", stalled());
+        QCOMPARE(m_manager->addRemoteVersionData(text(animatedIndex(1, {server.url("/cdn/")}))), 0);
+        m_manager->checkAnimateBgRes();
+        VYInstallerFixture fixture(&server, {"a", "b"}, 64 * 1024);
+        startTrialStalledOnFirstCdn(&fixture);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.requests("/cdn/anim.zip").isEmpty(), 10000);
+
+        m_manager->release();
+
+        QVERIFY(!m_manager->cdnCheckThread());
+        QVERIFY(!m_manager->downloadThread());
+        QVERIFY(!m_manager->progressTimer());
+        QVERIFY(m_manager->animateBgThread()->isFinished());
+        QTest::qWait(100);
+        QCOMPARE(m_heard.finishes, 0);
+        QVERIFY(m_heard.animations.isEmpty());
+    }
+
 private:
     // A trial that waits on the first CDN's answer for longer than the test.
     void startTrialStalledOnFirstCdn(VYInstallerFixture *fixture)
@@ -558,7 +604,7 @@ private:
         fixture->fill(m_manager->selectedRelease());
         VYUpdateCDNCheckThread::s_trialMs = 3000;
         m_manager->startDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(fixture->server->requestCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->server->requests(fixture->pathOn("a")).size(), 1, 10000);
     }
 
     void checkOffers(int expected, const QString &optionalVersion, const QString &defaultVersion)

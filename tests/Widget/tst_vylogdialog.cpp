@@ -66,24 +66,24 @@ private slots:
         QCOMPARE(delegate.sizeHint(option, model.index(0, 0)), QSize(160, 44));
 
         QImage canvas(160, 100, QImage::Format_ARGB32);
-        canvas.fill(Qt::black);
+        canvas.fill(Qt::white);
         option.rect = QRect(0, 0, 160, 44);
         {
             QPainter painter(&canvas);
             delegate.paint(&painter, option, model.index(0, 0));
             delegate.paint(&painter, option, QModelIndex());
         }
-        auto whiteIn = [&](const QRect &area) {
+        auto inkIn = [&](const QRect &area) {
             int count = 0;
             for (int y = area.top(); y <= area.bottom(); ++y)
                 for (int x = area.left(); x <= area.right(); ++x)
-                    count += qGray(canvas.pixel(x, y)) > 128;
+                    count += qGray(canvas.pixel(x, y)) < 128;
             return count;
         };
-        QCOMPARE(whiteIn(QRect(0, 0, 12, 44)), 0);      // 12 px margin on the left
-        QVERIFY(whiteIn(QRect(12, 0, 148, 22)) > 0);    // wrapped: two lines
-        QVERIFY(whiteIn(QRect(12, 22, 148, 22)) > 0);
-        QCOMPARE(whiteIn(QRect(0, 44, 160, 56)), 0);    // nothing below the row
+        QCOMPARE(inkIn(QRect(0, 0, 12, 44)), 0);      // 12 px margin on the left
+        QVERIFY(inkIn(QRect(12, 0, 148, 22)) > 0);    // wrapped: two lines
+        QVERIFY(inkIn(QRect(12, 22, 148, 22)) > 0);
+        QCOMPARE(inkIn(QRect(0, 44, 160, 56)), 0);    // nothing below the row
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Report/VYTrackData.h"
 #include "Report/VYTrackEventId.h"
 #include "Report/VYTrackReportThread.h"
+#include "System/VYAppExit.h"
 #include "System/VYAppInfo.h"
 #include "System/VYLauncherSetting.h"
 #include "Widget/AlertDlg/VYAlertDialog.h"
@@ -19,13 +20,6 @@
 int VYHomeClosePolicy::s_quitDelayMs = 1000;
 
 namespace {
-void exitEventLoop(int exitCode)
-{
-    QCoreApplication::exit(exitCode);
-}
-
-VYHomeClosePolicy::QuitFunction g_quitFunction = &exitEventLoop;
-
 QString homeText(const char *source)
 {
     return QCoreApplication::translate("VYHomeWidget", source);
@@ -49,12 +43,12 @@ VYHomeClosePolicy::VYHomeClosePolicy(QWidget *window)
 
 void VYHomeClosePolicy::setQuitFunction(QuitFunction function)
 {
-    g_quitFunction = function ? function : &exitEventLoop;
+    VYAppExit::setExitFunction(function);
 }
 
 void VYHomeClosePolicy::quitNow()
 {
-    g_quitFunction(0);
+    VYAppExit::exit(0);
 }
 
 void VYHomeClosePolicy::hideToTray(QWidget *window)

@@ -207,6 +207,10 @@
         <source>当前版本: %1</source>
         <translation>当前版本: %1</translation>
     </message>
+    <message>
+        <source>游戏版本更新</source>
+        <translation>游戏版本更新</translation>
+    </message>
 </context>
 <context>
     <name>VYCheckGameFiles</name>
@@ -330,6 +334,52 @@
     <message>
         <source>文件解压失败，请点击【修复】按钮进行检查和修复缺失的文件。</source>
         <translation>文件解压失败，请点击【修复】按钮进行检查和修复缺失的文件。</translation>
+    </message>
+</context>
+<context>
+    <name>VYPlacardDialog</name>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>是否退出启动器？</source>
+        <translation>是否退出启动器？</translation>
+    </message>
+</context>
+<context>
+    <name>VYDownloadBottomWidget</name>
+    <message>
+        <source>更新完成</source>
+        <translation>更新完成</translation>
+    </message>
+    <message>
+        <source>重新启动</source>
+        <translation>重新启动</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>剩余时间：</source>
+        <translation>剩余时间：</translation>
+    </message>
+    <message>
+        <source>下载速度：</source>
+        <translation>下载速度：</translation>
     </message>
 </context>
 </TS>

@@ -208,6 +208,10 @@ If you confirm, we will scan the game directory and fix its content. It might ta
         <source>当前版本: %1</source>
         <translation>Current version: %1</translation>
     </message>
+    <message>
+        <source>游戏版本更新</source>
+        <translation>Game version update</translation>
+    </message>
 </context>
 <context>
     <name>VYCheckGameFiles</name>
@@ -331,6 +335,52 @@ If you confirm, we will scan the game directory and fix its content. It might ta
     <message>
         <source>文件解压失败，请点击【修复】按钮进行检查和修复缺失的文件。</source>
         <translation>Failed to unzip files. Please press REPAIR to check and repair the missing files.</translation>
+    </message>
+</context>
+<context>
+    <name>VYPlacardDialog</name>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>是否退出启动器？</source>
+        <translation>Close the launcher?</translation>
+    </message>
+</context>
+<context>
+    <name>VYDownloadBottomWidget</name>
+    <message>
+        <source>更新完成</source>
+        <translation>Update complete</translation>
+    </message>
+    <message>
+        <source>重新启动</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>剩余时间：</source>
+        <translation>Remaining time：</translation>
+    </message>
+    <message>
+        <source>下载速度：</source>
+        <translation>Download speed：</translation>
     </message>
 </context>
 </TS>

@@ -16,12 +16,14 @@
 #include "System/VYSystem.h"
 #include "Thread/VYGameFileMoveThread.h"
 #include "Widget/AlertDlg/VYCommonAlertManager.h"
+#include "Widget/AlertDlg/VYPlacardDialog.h"
 #include "Widget/Home/Game/VYCheckGameFiles.h"
 #include "Widget/Home/Game/VYCriticalMessage.h"
 #include "Widget/Home/Game/VYDownloadGame.h"
 #include "Widget/Home/Game/VYStartDownloadGame.h"
 #include "Widget/Home/Game/VYStartupGame.h"
 #include "Widget/Home/VYHomeWidget.h"
+#include "Widget/VYDownloadBottomWidget.h"
 #include "Widget/VYUIManager.h"
 
 #include <QDir>
@@ -115,6 +117,10 @@ void VYDownHomeWidget::buildPages()
     connect(m_downloadWidget, &VYDownloadGame::cancel, this, &VYDownHomeWidget::onCancelDownload);
     connect(m_startDownloadWidget, &VYStartDownloadGame::onClicked, this, &VYDownHomeWidget::onInstallFolderClicked);
     connect(m_startupWidget, &VYStartupGame::onClickOpenGame, this, &VYDownHomeWidget::onOpenGameClicked);
+    connect(m_startupWidget, &VYStartupGame::onClickOpenPlacard, this, [] {
+        VYPlacardDialog notice(VYDownloadNothing, true);
+        notice.exec();
+    });
 }
 
 void VYDownHomeWidget::connectGameServices()

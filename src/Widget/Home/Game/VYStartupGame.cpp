@@ -3,7 +3,9 @@
 #include "Common/VYLog.h"
 #include "Platform/VYPlatformGameProcess.h"
 #include "System/VYFontManager.h"
+#include "Widget/AlertDlg/VYPlacardDialog.h"
 #include "Widget/Home/VYHomeWidget.h"
+#include "Widget/VYDownloadBottomWidget.h"
 #include "Widget/VYUIManager.h"
 
 #include <QHBoxLayout>
@@ -75,9 +77,10 @@ VYStartupGame::VYStartupGame(bool isUpdate, QWidget *parent)
     applyFont(m_contentButton, "OPlusSans3-Regular.ttf", 14);
     m_contentButton->setCursor(Qt::PointingHandCursor);
     m_contentButton->setStyleSheet(
-        QStringLiteral("QPushButton{background:rgba(0,0,0,2); text-align : right;color:rgb(122, 175, 255);}"
-                       "QPushButton:hover{color:rgb(170, 205, 255);}"
-                       "QPushButton:pressed{color:rgb(90, 140, 220);}"));
+        QStringLiteral("QPushButton{background:rgba(0,0,0,0);border:none;padding:0px;text-align:right;"
+                       "color:rgb(122, 175, 255);}"
+                       "QPushButton:hover{color:rgb(170, 205, 255);text-decoration:underline;}"
+                       "QPushButton:pressed{color:rgb(90, 140, 220);text-decoration:underline;}"));
     m_contentButton->hide();
 
     layout->addLayout(versionRow);
@@ -86,6 +89,12 @@ VYStartupGame::VYStartupGame(bool isUpdate, QWidget *parent)
     layout->addWidget(m_contentButton, 0, Qt::AlignRight);
 
     connect(m_gameButton, &QPushButton::clicked, this, [this] { emit onClickOpenGame(m_isUpdate); });
+    connect(m_contentButton, &QPushButton::clicked, this, [this] {
+        VYPlacardDialog notice(VYDownloadNothing, true);
+        notice.setTitle(tr("游戏版本更新"));
+        notice.setContent(m_versionContent);
+        notice.exec();
+    });
 
     m_runningTimer = new QTimer;
     m_runningTimer->setInterval(s_runningPollIntervalMs);

@@ -56,9 +56,9 @@ VYLogDialog::VYLogDialog()
     m_listView = new QListView;
     m_listView->setMinimumSize(550, 320);
     m_listView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_listView->setStyleSheet(QStringLiteral("background-color: rgba(100, 100, 100, 1%);border: 0px groove gray;"));
+    m_listView->setStyleSheet(QStringLiteral("QListView{background:rgba(0,0,0,0);border:none;}"));
     m_listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_listView->setAttribute(Qt::WA_TintedBackground);
+    m_listView->viewport()->setAutoFillBackground(false);
     m_listView->setContentsMargins(0, 0, 0, 0);
     m_listView->setSpacing(1);
     m_listView->setViewMode(QListView::ListMode);

@@ -14,6 +14,7 @@
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/AlertDlg/VYCommonAlert.h"
 #include "Widget/AlertDlg/VYCommonAlertManager.h"
+#include "Widget/AlertDlg/VYPlacardDialog.h"
 #include "Widget/VYLineEdit.h"
 #include "Widget/VYUIManager.h"
 #include "Widget/VYImageTextPushButton.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -359,6 +361,30 @@ private slots:
         QCOMPARE(failures.first().value(QStringLiteral("msg")).toString(), QStringLiteral(" not exist"));
         QCOMPARE(failures.first().value(QStringLiteral("code")).toInt(), -1);
         QCOMPARE(shownPage(), int(VYPageStartGame));
+    }
+
+    // The page's placard signal opens an empty game notice; closing it sends nothing.
+    void placardSignalOpensAnEmptyNotice()
+    {
+        VYTrackCapture track;
+        QString shownTexts = QStringLiteral("unread");
+        QString text = QStringLiteral("unread");
+        VYModalAnswerer answerer;
+        answerer.answerWith([&](QWidget *modal) {
+            if (auto *notice = qobject_cast<VYPlacardDialog *>(modal)) {
+                shownTexts.clear();
+                for (QLabel *label : notice->findChildren<QLabel *>())
+                    if (label->isVisible())
+                        shownTexts += label->text();
+                text = notice->findChild<QTextEdit *>()->toPlainText();
+            }
+            VYModalAnswerer::actionFor(VYModalAnswerer::CloseButton)(modal);
+        });
+        emit m_panel->startupWidget()->onClickOpenPlacard();
+        QCOMPARE(answerer.pending(), 0);
+        QCOMPARE(shownTexts, QString());
+        QCOMPARE(text, QString());
+        QVERIFY(track.events(VYTrackEventId::StarterUpdateClose).isEmpty());
     }
 
     void cleanupTestCase()

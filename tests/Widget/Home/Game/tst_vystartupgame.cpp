@@ -1,13 +1,18 @@
 #include "Platform/VYPlatformGameProcess.h"
 #include "System/VYlanguageManager.h"
+#include "Widget/AlertDlg/VYPlacardDialog.h"
 #include "Widget/Home/Game/VYStartupGame.h"
+#include "Widget/VYDownloadBottomWidget.h"
+#include "support/VYModalAnswerer.h"
 #include "support/VYTestRoots.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +79,33 @@ private slots:
 
     // A language change while the game runs shows the mode text, keeps the button
     // disabled and the poll going; labels without a version show the bare prefix.
+    // The change-log link opens the game notice with the page's version text.
+    void versionContentLinkOpensTheNotice()
+    {
+        VYStartupGame page(false);
+        page.setVersionContent(QStringLiteral("Version 2.3.0\nA new map."));
+        page.setContentButtonVisible(true);
+        page.show();
+        QString title;
+        QString text;
+        bool barHidden = false;
+        VYModalAnswerer answerer;
+        answerer.answerWith([&](QWidget *modal) {
+            QVERIFY(qobject_cast<VYPlacardDialog *>(modal));
+            for (QLabel *label : modal->findChildren<QLabel *>())
+                if (label->text() == QStringLiteral("游戏版本更新"))
+                    title = label->text();
+            text = modal->findChild<QTextEdit *>()->toPlainText();
+            barHidden = modal->findChild<VYDownloadBottomWidget *>()->state() == VYDownloadNothing;
+            VYModalAnswerer::actionFor(VYModalAnswerer::CloseButton)(modal);
+        });
+        QTest::mouseClick(page.contentButton(), Qt::LeftButton);
+        QCOMPARE(answerer.pending(), 0);
+        QCOMPARE(title, QStringLiteral("游戏版本更新"));
+        QCOMPARE(text, QStringLiteral("Version 2.3.0\nA new map."));
+        QVERIFY(barHidden);
+    }
+
     void languageChange()
     {
         VYStartupGame page(true);
