@@ -1,8 +1,10 @@
 #include "Report/VYTrackEventId.h"
+#include "System/VYAppExit.h"
 #include "Thread/VYUpdateCDNCheckThread.h"
 #include "Widget/AlertDlg/VYPlacardDialog.h"
 #include "Widget/Home/VYHomeWidget.h"
 #include "support/VYDemoCdn.h"
+#include "support/VYModalAnswerer.h"
 #include "support/VYTestGameSetup.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
@@ -31,17 +33,25 @@ const char *const kWaitingForStartupChecks =
     "waiting for the main window's start-up checks, the update manager and the update dialog";
 
 
-// The visible, enabled button of the update prompt that shows text, or null.
-QAbstractButton *promptButton(const QString &text)
+// The visible, enabled button of that name on the update prompt, or null.
+QAbstractButton *promptButton(const char *name)
 {
     auto *prompt = qobject_cast<VYPlacardDialog *>(QApplication::activeModalWidget());
-    if (!prompt)
-        return nullptr;
-    for (QAbstractButton *button : prompt->findChildren<QAbstractButton *>()) {
-        if (button->isVisible() && button->isEnabled() && button->text() == text)
-            return button;
-    }
-    return nullptr;
+    QAbstractButton *button = prompt ? VYModalAnswerer::button(prompt, name) : nullptr;
+    return button && button->isVisible() && button->isEnabled() ? button : nullptr;
+}
+
+// The launcher's quit, observed: the code is kept, the prompt ends as it would with
+// the process, and the test's wait ends.
+QList<int> g_exitCodes;
+QEventLoop *g_launcherRun = nullptr;
+void observeExit(int exitCode)
+{
+    g_exitCodes << exitCode;
+    if (QWidget *prompt = QApplication::activeModalWidget())
+        prompt->hide();
+    if (g_launcherRun)
+        g_launcherRun->exit(exitCode);
 }
 }
 
@@ -70,8 +80,7 @@ private slots:
 
     // Update, then Restart, clicked on the prompt: the installer is fetched whole from
     // the demo CDN, matches the index's MD5, gets its execute bit and runs with
-    // "install"; the launcher is told to quit with code 0, which ends every event loop
-    // of the GUI thread, among them the one this test waits in.
+    // "install"; the launcher is told to quit with code 0.
     void updateHandsOverToTheInstaller()
     {
         VYTrackCapture track;
@@ -84,23 +93,26 @@ private slots:
         QTimer user;
         int step = 0;
         connect(&user, &QTimer::timeout, this, [&step] {
-            const QString wanted = step == 0 ? QStringLiteral("更新") : QStringLiteral("重新启动");
-            if (QAbstractButton *button = promptButton(wanted)) {
+            if (QAbstractButton *button = promptButton(step == 0 ? "startButton" : "restartButton")) {
                 QTest::mouseClick(button, Qt::LeftButton);
                 ++step;
             }
         });
 
+        VYAppExit::setExitFunction(&observeExit);
+        g_launcherRun = &launcherRun;
         VYHomeWidget home;
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));
         user.start(100);
         giveUp.start(60000);
         const int exitCode = launcherRun.exec();
+        g_launcherRun = nullptr;
         user.stop();
 
         QCOMPARE(step, 2);
         QCOMPARE(exitCode, 0);
+        QCOMPARE(g_exitCodes, QList<int>{0});
         QCOMPARE(vyReadFile(cached), m_run->cdn.file(QStringLiteral("/cdn/") + release.value(QLatin1String("installer")).toString()));
         QVERIFY(QFileInfo(cached).permissions() & QFile::ExeOwner);
         QTRY_VERIFY_WITH_TIMEOUT(vyReadFile(m_installerRecord).contains(" args=install\n"), 10000);
