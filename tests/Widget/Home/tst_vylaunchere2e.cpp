@@ -50,14 +50,6 @@
 namespace {
 const QString kGameFolder = QStringLiteral("/cdn/game/V143/1.0.0/res/");
 const QString kFileList = QStringLiteral("/cdn/game/V143/1.0.0/files.json");
-
-// The main window's start-up checks (the news and the launcher index, which brings the
-// animated background and the update prompt) are being built at the same time as
-// this test; until they are in, the parts that need them are skipped, saying so.
-constexpr bool kStartupChecksBuilt = false;
-const char *const kWaitingForStartupChecks =
-    "waiting for the main window's start-up checks, the update manager and the update dialog";
-
 }
 
 class TstVYLauncherE2E : public QObject
@@ -186,8 +178,8 @@ private slots:
     // The news tabs follow the document's categories; the banners show its pictures.
     void newsAndBannersShow()
     {
-        if (!kStartupChecksBuilt)
-            QSKIP(kWaitingForStartupChecks);
+        if (!VYDemoCdn::kStartupChecksBuilt)
+            QSKIP(VYDemoCdn::kWaitingForStartupChecks);
         QTRY_COMPARE_WITH_TIMEOUT(news()->tabButtons().size(), 4, 15000);
         QStringList titles;
         for (const VYNewItemHeaderButton *tab : news()->tabButtons())
@@ -209,8 +201,8 @@ private slots:
     // follow one another and the slogan shows in the logo column.
     void animatedBackgroundPlays()
     {
-        if (!kStartupChecksBuilt)
-            QSKIP(kWaitingForStartupChecks);
+        if (!VYDemoCdn::kStartupChecksBuilt)
+            QSKIP(VYDemoCdn::kWaitingForStartupChecks);
         QTRY_VERIFY_WITH_TIMEOUT(animation()->isOn() && animation()->isTimerActive(), 30000);
         QCOMPARE(animation()->frameCount(), 100);
         QCOMPARE(animation()->timerInterval(), 40);
@@ -227,8 +219,8 @@ private slots:
     // close button; the default release is the launcher's own, so nothing follows.
     void optionalUpdateOfferedAndClosed()
     {
-        if (!kStartupChecksBuilt)
-            QSKIP(kWaitingForStartupChecks);
+        if (!VYDemoCdn::kStartupChecksBuilt)
+            QSKIP(VYDemoCdn::kWaitingForStartupChecks);
         QTRY_COMPARE_WITH_TIMEOUT(m_promptAnswerer->pending(), 0, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_prompts.size() == 1 && !m_prompts.first(), 5000);
         const QString changelog =

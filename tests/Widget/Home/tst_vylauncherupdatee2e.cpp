@@ -26,13 +26,6 @@
 namespace {
 const QString kInstallerName = QStringLiteral("VYInstall_tavi_setup.exe");
 
-// As in tst_vylaunchere2e: the main window's start-up checks and the update dialog
-// are being built at the same time as this test.
-constexpr bool kStartupChecksBuilt = false;
-const char *const kWaitingForStartupChecks =
-    "waiting for the main window's start-up checks, the update manager and the update dialog";
-
-
 // The visible, enabled button of that name on the update prompt, or null.
 QAbstractButton *promptButton(const char *name)
 {
@@ -68,8 +61,8 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("runs on the real window system (the _xcb variant)");
-        if (!kStartupChecksBuilt)
-            QSKIP(kWaitingForStartupChecks);
+        if (!VYDemoCdn::kStartupChecksBuilt)
+            QSKIP(VYDemoCdn::kWaitingForStartupChecks);
         m_run.reset(new VYDemoCdnRun);
         const QString error = m_run->prepare();
         QVERIFY2(error.isEmpty(), qPrintable(error));
