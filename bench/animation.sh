@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Animated background: plays 1280x760 frames at 25 and 30 fps for 20 s each, the
 # straightforward way (load each frame file at every repaint, clip the window painter)
-# and ours (next frame decoded and rounded on a worker), and prints the CPU time of the
-# process per second of animation and the longest GUI-thread time of one frame, with
-# ours as a ratio of the straightforward way. Aim: no frame over 16 ms.
+# and ours (VYAnimateBgPlayer: frames decoded and cut on a worker, three ahead), in a
+# window on the real xcb platform under Xvfb, and prints per frame what the GUI thread
+# spent: its CPU time (which another program's load hardly changes), and the wall time
+# of its longest event split into running, waiting for a CPU and blocked. Ours is given
+# as a ratio of the straightforward way. Aim: no frame takes the GUI thread over 16 ms.
+# First it times each step of one frame on its own (decode, conversion, corners, draws,
+# flush).
 # Environment: VY_BENCH_BUILD_DIR (build folder, default build-bench beside the sources),
-# VY_BENCH_SECONDS (default 20), QT_QPA_PLATFORM (default offscreen).
+# VY_BENCH_SECONDS (default 20), QT_QPA_PLATFORM=offscreen to run without an X server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VY_BENCH_BUILD_DIR:-$root/build-bench}
@@ -23,14 +27,24 @@ mkdir -p "$frames"
 # The demo CDN's drawing: 120 frames cover 4 s at 30 fps (and 100 of them at 25 fps).
 python3 -c "import sys; sys.path.insert(0, sys.argv[1]); import launcher_index; launcher_index.draw_animation(sys.argv[2], 120)" \
     "$root/tools/democdn" "$frames"
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+export XDG_DATA_HOME="$work"
+program="$build/bench/vybench_animation"
+if [ "${QT_QPA_PLATFORM:-xcb}" = offscreen ]; then
+    display() { "$@"; }
+else
+    display() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
+fi
+
+display "$program" "$frames" steps
 for fps in 25 30; do
     for mode in part ours; do
-        XDG_DATA_HOME="$work" "$build/bench/vybench_animation" "$frames" "$fps" "$seconds" "$mode" | tee "$work/$mode.$fps"
+        display "$program" "$frames" "$fps" "$seconds" "$mode" | tee "$work/$mode.$fps"
     done
-    part_cpu=$(awk '/^result/ { print $4 }' "$work/part.$fps")
-    ours_cpu=$(awk '/^result/ { print $4 }' "$work/ours.$fps")
-    part_max=$(awk '/^result/ { print $5 }' "$work/part.$fps")
-    ours_max=$(awk '/^result/ { print $5 }' "$work/ours.$fps")
-    echo "fps $fps: cpu ratio ours/part $(calc "$ours_cpu / $part_cpu"), longest frame ours ${ours_max} ms, part ${part_max} ms (ratio $(calc "$ours_max / $part_max"))"
+    field() { awk -v n="$2" '/^result/ { print $n }' "$work/$1.$fps"; }
+    echo "fps $fps, ours / part: process cpu $(calc "$(field ours 4) / $(field part 4)")," \
+         "GUI-thread cpu $(calc "$(field ours 9) / $(field part 9)");" \
+         "longest GUI cpu of a frame: ours $(field ours 5) ms, part $(field part 5) ms" \
+         "(ratio $(calc "$(field ours 5) / $(field part 5)"); aim 16 ms);" \
+         "longest GUI event wall: ours $(field ours 6) ms (blocked $(field ours 11) ms), part $(field part 6) ms"
 done

@@ -13,3 +13,9 @@ fi
 if [ -f "$here/logdialog.sh" ]; then
     bash "$here/logdialog.sh"
 fi
+if [ -f "$here/animation.sh" ]; then
+    bash "$here/animation.sh"
+fi
+if [ -f "$here/startup.sh" ]; then
+    bash "$here/startup.sh"
+fi

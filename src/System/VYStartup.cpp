@@ -22,6 +22,14 @@
 
 int VYStartup::run(int argc, char *argv[], const std::function<void()> &beforeExec)
 {
+    // The launcher paints with the raster engine only: on X11, loading the OpenGL
+    // integration (Mesa, LLVM) when the first window is made would cost each start
+    // about 150 ms of CPU for nothing. Unset again once the window is shown, so the
+    // game started later does not inherit it.
+    const char glIntegration[] = "QT_XCB_GL_INTEGRATION";
+    const bool glChosen = qEnvironmentVariableIsSet(glIntegration);
+    if (!glChosen)
+        qputenv(glIntegration, "none");
     QApplication application(argc, argv);
     const quint32 launchTick = VYCommonUtil::tickCount();
     VYAppInfo::instance()->setLaunchTick(launchTick);
@@ -48,6 +56,8 @@ int VYStartup::run(int argc, char *argv[], const std::function<void()> &beforeEx
     auto *home = new VYHomeWidget;
     home->show();
     home->activateWindow();
+    if (!glChosen)
+        qunsetenv(glIntegration);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [home] { quit(home); },
                      Qt::DirectConnection);
     if (beforeExec)

@@ -285,10 +285,14 @@ void VYUpdateManager::handleTrialFinished(VYUpdateModel *model, bool complete, b
     trial.reset();
     if (canceled)
         return;
-    if (complete)
-        emit didFinished();
-    else
+    if (!complete) {
         startDownloadImpl(model);
+        return;
+    }
+    // The next tick shows the whole installer held, and stops.
+    if (model)
+        resetDownloadProgress(model->installerSize);
+    emit didFinished();
 }
 
 void VYUpdateManager::addTickBytes(qint64 size)

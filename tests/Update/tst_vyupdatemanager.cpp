@@ -367,9 +367,7 @@ private slots:
     {
         VYTestHttpServer server;
         VYInstallerFixture fixture(&server, {"a", "b"}, 96 * 1024);
-        for (const QString &folder : fixture.folders)
-            server.setBehaviour(fixture.pathOn(folder), trickle());
-        fixture.fill(m_manager->selectedRelease());
+        serveSlowly(&fixture);
         VYTrackCapture track;
 
         m_manager->startDownload();
@@ -420,9 +418,7 @@ private slots:
     {
         VYTestHttpServer server;
         VYInstallerFixture fixture(&server, {"a", "b"}, 64 * 1024);
-        for (const QString &folder : fixture.folders)
-            server.setBehaviour(fixture.pathOn(folder), trickle());
-        fixture.fill(m_manager->selectedRelease());
+        serveSlowly(&fixture);
 
         m_manager->startDownload();
         QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 1, 10000);
@@ -441,9 +437,7 @@ private slots:
     {
         VYTestHttpServer server;
         VYInstallerFixture fixture(&server, {"a", "b"}, 160 * 1024);
-        for (const QString &folder : fixture.folders)
-            server.setBehaviour(fixture.pathOn(folder), trickle());
-        fixture.fill(m_manager->selectedRelease());
+        serveSlowly(&fixture);
 
         m_manager->startDownload();
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->downloadThread() && m_manager->downloadThread()->isRunning(), 10000);
@@ -474,10 +468,12 @@ private slots:
         QVERIFY(VYInstallerFixture::writeCache(m_manager->selectedRelease(), fixture.bytes));
         VYTrackCapture track;
 
-        if (throughTrial)
+        if (throughTrial) {
             m_manager->startDownload();
-        else
+        } else {
+            m_manager->progressTimer()->start(VYUpdateManager::s_tickMs);
             m_manager->startDownloadImpl(m_manager->selectedRelease());
+        }
         QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 10000);
         QTest::qWait(100);
 
@@ -485,6 +481,8 @@ private slots:
         QCOMPARE(server.requestCount(), 0);
         QVERIFY(track.events(VYTrackEventId::StarterUpdateFail).isEmpty());
         QVERIFY(m_manager->checkCachedInstallerMd5());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->progressTimer()->isActive(), 5000);
+        QCOMPARE(m_heard.ticks.last().value, 100.0f);
     }
 
     void downloadFailureReportsAndFinishes_data()
@@ -597,6 +595,15 @@ private slots:
     }
 
 private:
+    // Every CDN sends the installer slowly, so that the trial leaves work for the
+    // resumed download.
+    void serveSlowly(VYInstallerFixture *fixture)
+    {
+        for (const QString &folder : fixture->folders)
+            fixture->server->setBehaviour(fixture->pathOn(folder), trickle());
+        fixture->fill(m_manager->selectedRelease());
+    }
+
     // A trial that waits on the first CDN's answer for longer than the test.
     void startTrialStalledOnFirstCdn(VYInstallerFixture *fixture)
     {

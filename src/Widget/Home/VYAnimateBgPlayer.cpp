@@ -2,35 +2,30 @@
 
 #include "Common/VYLog.h"
 #include "Update/VYAnimateBgManager.h"
+#include "Widget/Home/VYAnimateFrameQueue.h"
 
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
 #include <limits>
 
-struct VYAnimateBgPlayer::Prepared
-{
-    QMutex mutex;
-    quint64 generation = 0;
-    int index = 0;
-    bool ready = false;
-    QImage image;
-};
+namespace {
+const char kStaticBackground[] = ":/vy/backgroud/home.png";
+}
 
 VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
     : QObject(parent)
-    , m_prepared(std::make_shared<Prepared>())
+    , m_queue(std::make_unique<VYAnimateFrameQueue>(&VYAnimateBgPlayer::prepareFrame, [this] {
+        if (m_awaitingFrame.exchange(false))
+            QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
+    }))
 {
-    // One frame ahead is all the player needs.
-    m_decoder.setMaxThreadCount(1);
+    m_staticPending = std::async(std::launch::async, &VYAnimateBgPlayer::prepareFrame,
+                                 QString::fromLatin1(kStaticBackground));
 }
 
-VYAnimateBgPlayer::~VYAnimateBgPlayer()
-{
-    m_decoder.waitForDone();
-}
+VYAnimateBgPlayer::~VYAnimateBgPlayer() = default;
 
 int VYAnimateBgPlayer::intervalForFrameRate(int frameRate)
 {
@@ -68,9 +63,10 @@ void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
     const qint64 frames = qint64(durationInSecond) * frameRate;
     m_frameCount = frames < 0 ? 0 : int(qMin<qint64>(frames, std::numeric_limits<int>::max()));
     m_frameIndex = 1;
-    ++m_generation;
-    m_current = QImage();
+    m_queue->clear();
     m_currentIndex = 0;
+    m_queue->request(1, VYAnimateBgManager::framePath(m_animatePath, 1));
+    queueAhead();
     if (!m_timer) {
         m_timer = new QTimer(this);
         connect(m_timer, &QTimer::timeout, this, &VYAnimateBgPlayer::tick);
@@ -96,7 +92,7 @@ void VYAnimateBgPlayer::switchOff()
     m_switchOn = false;
     if (m_timer)
         m_timer->stop();
-    ++m_generation;
+    m_queue->clear();
     m_current = QImage();
     m_currentIndex = 0;
     emit frameChanged();
@@ -127,12 +123,25 @@ QImage VYAnimateBgPlayer::currentPicture()
     if (m_animatePath.isEmpty())
         return QImage();
     if (m_currentIndex != m_frameIndex) {
-        QImage picture = takePrepared(m_frameIndex);
-        if (picture.isNull())
-            picture = prepare(VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
-        m_current = picture;
+        // The frame that is due is never waited for nor decoded here: until the worker
+        // has it, the picture shown before stays, and its notice brings the repaint.
+        m_awaitingFrame = true;
+        QImage picture;
+        switch (m_queue->take(m_frameIndex, picture)) {
+        case VYAnimateFrameQueue::Take::NotQueued:
+            // Ticks passed the frames queued (a worker kept waiting): queue on from here.
+            m_queue->request(m_frameIndex, VYAnimateBgManager::framePath(m_animatePath, m_frameIndex));
+            queueAhead();
+            return m_current.isNull() ? staticBackground() : m_current;
+        case VYAnimateFrameQueue::Take::NotReady:
+            return m_current.isNull() ? staticBackground() : m_current;
+        case VYAnimateFrameQueue::Take::Taken:
+            break;
+        }
+        m_awaitingFrame = false;
+        m_current = std::move(picture);
         m_currentIndex = m_frameIndex;
-        requestFrame(m_frameIndex >= m_frameCount ? 1 : m_frameIndex + 1);
+        queueAhead();
     }
     return m_current;
 }
@@ -140,6 +149,11 @@ QImage VYAnimateBgPlayer::currentPicture()
 bool VYAnimateBgPlayer::paint(QPainter &painter)
 {
     const QImage picture = currentPicture();
+    if (!m_painted) {
+        // The window's first frame: the start-up benchmark times the launch by it.
+        m_painted = true;
+        VY_LOG_I("first frame, animation:%d", m_switchOn ? 1 : 0);
+    }
     if (picture.isNull())
         return false;
     // The picture's corners are cut out already: it is copied as it is, without
@@ -156,56 +170,31 @@ bool VYAnimateBgPlayer::paint(QPainter &painter)
     return true;
 }
 
-void VYAnimateBgPlayer::requestFrame(int index)
+// Keeps the frames that follow the one shown queued, in play order.
+void VYAnimateBgPlayer::queueAhead()
 {
-    if (index == m_currentIndex)
+    if (m_frameCount <= 1)
         return;
-    std::shared_ptr<Prepared> prepared = m_prepared;
-    const quint64 generation = m_generation;
-    {
-        QMutexLocker locker(&prepared->mutex);
-        prepared->generation = generation;
-        prepared->index = index;
-        prepared->ready = false;
-        prepared->image = QImage();
+    int index = m_queue->lastRequested();
+    if (index == 0)
+        index = m_currentIndex;
+    while (m_queue->pending() < kFramesAhead) {
+        index = index >= m_frameCount ? 1 : index + 1;
+        m_queue->request(index, VYAnimateBgManager::framePath(m_animatePath, index));
     }
-    const QString path = VYAnimateBgManager::framePath(m_animatePath, index);
-    m_decoder.start([prepared, generation, index, path] {
-        QImage picture = prepare(path);
-        QMutexLocker locker(&prepared->mutex);
-        if (prepared->generation == generation && prepared->index == index) {
-            prepared->image = std::move(picture);
-            prepared->ready = true;
-        }
-    });
-}
-
-QImage VYAnimateBgPlayer::takePrepared(int index)
-{
-    {
-        QMutexLocker locker(&m_prepared->mutex);
-        if (m_prepared->generation != m_generation || m_prepared->index != index)
-            return QImage();
-    }
-    // The frame that is due is on its way: wait for it rather than decode it twice.
-    m_decoder.waitForDone();
-    QMutexLocker locker(&m_prepared->mutex);
-    if (!m_prepared->ready)
-        return QImage();
-    m_prepared->ready = false;
-    return std::move(m_prepared->image);
 }
 
 QImage VYAnimateBgPlayer::staticBackground()
 {
+    if (m_staticPending.valid())
+        m_static = m_staticPending.get();
     if (m_static.isNull())
-        m_static = prepare(QStringLiteral(":/vy/backgroud/home.png"));
+        m_static = prepareFrame(QString::fromLatin1(kStaticBackground));
     return m_static;
 }
 
-// The picture at path in the format the window is painted in, with the window's
-// rounded corners cut out; only the four corner squares are touched.
-QImage VYAnimateBgPlayer::prepare(const QString &path)
+// Only the four corner squares are touched.
+QImage VYAnimateBgPlayer::prepareFrame(const QString &path)
 {
     QImage picture(path);
     if (picture.isNull())

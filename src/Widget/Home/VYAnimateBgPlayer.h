@@ -3,26 +3,34 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
+#include <atomic>
+#include <future>
 #include <memory>
 
 class QPainter;
 class QTimer;
+class VYAnimateFrameQueue;
 
 // The main window's animated background: plays home_1.jpg .. home_<N>.jpg of a frame
 // folder in a loop on a frame timer of 1000 / frame rate ms (1000 ms for a frame rate
 // of 0 or less), and shows the static background while the animation is off.
 //
-// The next frame is decoded, and its corners rounded, on a worker while the current
-// one is shown, so a tick only swaps pictures on the GUI thread; the frames shown and
-// their times are those of loading each frame when it is due. The window creates the
+// The frames are decoded, and their corners cut, on a worker a few frames ahead of the
+// one shown, so a tick only swaps pictures on the GUI thread; the frames shown and
+// their times are those of loading each frame when it is due. The GUI thread never
+// waits for the worker: should a due frame not be ready (the worker's first decode also
+// loads the decoder; another program's load can keep it waiting), the picture shown
+// before stays, or the static background, and frameChanged follows when it is ready. The window creates the
 // player, paints with paint() and repaints on frameChanged.
 class VYAnimateBgPlayer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kCornerRadius = 15;
+    // Frames prepared ahead of the one shown: slack for a worker that another
+    // program's load keeps waiting.
+    static constexpr int kFramesAhead = 3;
 
     explicit VYAnimateBgPlayer(QObject *parent = nullptr);
     ~VYAnimateBgPlayer() override;
@@ -46,12 +54,18 @@ public:
     bool isTimerActive() const;
     int timerInterval() const;
     int frameIndex() const { return m_frameIndex; }
+    // The frame of this run paint() draws now: frameIndex() once the worker had it
+    // ready, 0 while none of the run has been.
+    int shownFrameIndex() const { return m_currentIndex; }
     int frameCount() const { return m_frameCount; }
     QString animatePath() const { return m_animatePath; }
     // The picture paint() draws now (null when there is none).
     QImage currentPicture();
 
     static int intervalForFrameRate(int frameRate);
+    // The picture at path as the worker prepares it for paint(): in the window's
+    // format, with the window's rounded corners cut out (null when it will not load).
+    static QImage prepareFrame(const QString &path);
 
 signals:
     // A new picture is due: the window repaints.
@@ -60,24 +74,23 @@ signals:
     void sloganChanged(const QString &path);
 
 private:
-    struct Prepared;
-
     void tick();
-    void requestFrame(int index);
-    QImage takePrepared(int index);
+    void queueAhead();
     QImage staticBackground();
-    static QImage prepare(const QString &path);
 
     QTimer *m_timer = nullptr;
     bool m_switchOn = false;
+    bool m_painted = false;
     QString m_animatePath;
     int m_frameIndex = 1;
     int m_frameCount = 0;
-    // Bumped at every start and stop: a frame decoded for an earlier run is dropped.
-    quint64 m_generation = 0;
     QImage m_current;
     int m_currentIndex = 0;
+    // The static background, prepared on a thread of its own from construction on: the
+    // window's first paint, which needs it, then seldom waits for it.
+    std::future<QImage> m_staticPending;
     QImage m_static;
-    std::shared_ptr<Prepared> m_prepared;
-    QThreadPool m_decoder;
+    // Set while a due frame is awaited; the worker's notice clears it.
+    std::atomic<bool> m_awaitingFrame{false};
+    std::unique_ptr<VYAnimateFrameQueue> m_queue;
 };

@@ -3,12 +3,21 @@
 #include "Widget/Home/VYAnimateBgPlayer.h"
 #include "support/VYTestRoots.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -41,6 +50,74 @@ int frameShown(const QImage &picture)
     return (qGray(picture.pixel(picture.width() / 2, picture.height() / 2)) + 1) / 2;
 }
 
+QByteArray jpegOf(int frame)
+{
+    QImage picture(kFrameSize, QImage::Format_RGB32);
+    picture.fill(colourOf(frame));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 100);
+    return bytes;
+}
+
+// A frame file that is a named pipe: whoever reads it waits until the test releases it
+// (or, should the reader be the thread that would release it, until 3 s have passed).
+class HeldFrame
+{
+public:
+    HeldFrame(const QString &path, int frame)
+        : m_path(QFile::encodeName(path))
+    {
+        QFile::remove(path);
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+        if (!m_made)
+            return;
+        m_feeder = std::thread([this, bytes = jpegOf(frame)] {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_releasedChanged.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
+            }
+            // Opening the pipe waits for its reader.
+            const int fd = ::open(m_path.constData(), O_WRONLY);
+            if (fd >= 0) {
+                (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
+                ::close(fd);
+            }
+        });
+    }
+    ~HeldFrame()
+    {
+        release();
+        if (m_feeder.joinable())
+            m_feeder.join();
+    }
+
+    bool isValid() const { return m_made; }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_releasedChanged.notify_all();
+    }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    std::mutex m_mutex;
+    std::condition_variable m_releasedChanged;
+    bool m_released = false;
+    std::thread m_feeder;
+};
+
+// Ticks only when the test says so.
+void stopTimer(VYAnimateBgPlayer &player)
+{
+    auto *timer = player.findChild<QTimer *>();
+    QVERIFY(timer);
+    timer->stop();
+}
+
 void tick(VYAnimateBgPlayer &player)
 {
     auto *timer = player.findChild<QTimer *>();
@@ -62,6 +139,8 @@ private slots:
     void sloganAndStartFromCache();
     void switchedOffStopsTimerAndShowsStaticBackground();
     void missingFrameShowsNothing();
+    void firstFrameOfARunIsNotWaitedFor();
+    void frameNotReadyLeavesTheOneBefore();
 
 private:
     QString folder() const { return VYSystem::instance()->getAnimateBgResPath() + QLatin1Char('/') + kMd5; }
@@ -112,16 +191,20 @@ void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
     VYAnimateBgPlayer player;
     QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
     player.startAnimateBg(folder(), 4, 25);
-    QList<int> shown;
+    stopTimer(player);
+    // Each frame shows as soon as the worker has it; never another one meanwhile but
+    // the frame before.
     for (int i = 0; i < 205; ++i) {
-        shown.append(frameShown(player.currentPicture()));
+        const int due = i % 100 + 1;
+        const int previous = i == 0 ? 0 : (i - 1) % 100 + 1;
+        const int now = frameShown(player.currentPicture());
+        if (now != due) {
+            QVERIFY2(i == 0 || now == previous, qPrintable(QStringLiteral("frame %1 at tick %2").arg(now).arg(i)));
+            QTRY_COMPARE(frameShown(player.currentPicture()), due);
+        }
         tick(player);
     }
-    QList<int> expected;
-    for (int i = 0; i < 205; ++i)
-        expected.append(i % 100 + 1);
-    QCOMPARE(shown, expected);
-    QCOMPARE(repaints.count(), 1 + 205);
+    QVERIFY(repaints.count() >= 1 + 205);
     // The window's corners stay see-through.
     const QImage picture = player.currentPicture();
     QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
@@ -129,7 +212,8 @@ void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
 
     // A restart begins again at frame 1.
     player.startAnimateBg(folder(), 4, 25);
-    QCOMPARE(frameShown(player.currentPicture()), 1);
+    stopTimer(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
 }
 
 void TestVYAnimateBgPlayer::sloganAndStartFromCache()
@@ -159,7 +243,7 @@ void TestVYAnimateBgPlayer::switchedOffStopsTimerAndShowsStaticBackground()
     player.didDownloadAnimationRes(true, true, folder(), 25, 4);
     QVERIFY(player.isOn());
     QVERIFY(player.isTimerActive());
-    QCOMPARE(frameShown(player.currentPicture()), 1);
+    QTRY_COMPARE(player.currentPicture().size(), kFrameSize);
 
     player.didDownloadAnimationRes(true, false, folder(), 25, 4);
     QVERIFY(!player.isOn());
@@ -184,15 +268,79 @@ void TestVYAnimateBgPlayer::missingFrameShowsNothing()
     writeAnimation(sparse, 1);
     VYAnimateBgPlayer player;
     player.startAnimateBg(sparse, 1, 3);
-    QCOMPARE(frameShown(player.currentPicture()), 1);
+    stopTimer(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
     tick(player);
-    QVERIFY(player.currentPicture().isNull());
+    QTRY_VERIFY(player.currentPicture().isNull());
     QImage canvas(64, 38, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
     QVERIFY(!player.paint(painter));
     tick(player);
     tick(player);
-    QCOMPARE(frameShown(player.currentPicture()), 1);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
+}
+
+// The worker's first decode of a run also loads the decoder: the GUI thread shows what
+// it showed before (or the static background) meanwhile, even when ticks pass the
+// frames queued, and repaints once the frame that is due is ready.
+void TestVYAnimateBgPlayer::firstFrameOfARunIsNotWaitedFor()
+{
+    const QString held = m_roots->root() + QStringLiteral("/held");
+    // More frames than are shown and queued here: the held first is read only once.
+    writeAnimation(held, 12);
+    VYAnimateBgPlayer player;
+    QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
+    {
+        HeldFrame first(VYAnimateBgManager::framePath(held, 1), 1);
+        QVERIFY(first.isValid());
+        player.startAnimateBg(held, 12, 1);
+        stopTimer(player);
+        for (int frame = 1; frame <= 1 + VYAnimateBgPlayer::kFramesAhead; ++frame) {
+            QCOMPARE(player.frameIndex(), frame);
+            QCOMPARE(player.currentPicture().size(), QSize(1280, 760)); // the static background
+            tick(player);
+        }
+        repaints.clear();
+        first.release();
+        QTRY_VERIFY(repaints.count() > 0);
+        QTRY_COMPARE(frameShown(player.currentPicture()), 2 + VYAnimateBgPlayer::kFramesAhead);
+    }
+    tick(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 3 + VYAnimateBgPlayer::kFramesAhead);
+
+    // A new run keeps the last frame of the one before until its own first is ready.
+    HeldFrame again(VYAnimateBgManager::framePath(held, 1), 3);
+    QVERIFY(again.isValid());
+    player.startAnimateBg(held, 12, 1);
+    stopTimer(player);
+    QCOMPARE(frameShown(player.currentPicture()), 3 + VYAnimateBgPlayer::kFramesAhead);
+    again.release();
+    QTRY_COMPARE(frameShown(player.currentPicture()), 3);
+}
+
+// A frame the worker is still on is not waited for in mid-run either: the frame before
+// stays until it is ready, and its notice brings the repaint.
+void TestVYAnimateBgPlayer::frameNotReadyLeavesTheOneBefore()
+{
+    const QString held = m_roots->root() + QStringLiteral("/heldthird");
+    writeAnimation(held, 12);
+    HeldFrame third(VYAnimateBgManager::framePath(held, 3), 3);
+    QVERIFY(third.isValid());
+    VYAnimateBgPlayer player;
+    QSignalSpy repaints(&player, &VYAnimateBgPlayer::frameChanged);
+    player.startAnimateBg(held, 12, 1);
+    stopTimer(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
+    tick(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 2);
+    tick(player);
+    QCOMPARE(frameShown(player.currentPicture()), 2);
+    QCOMPARE(player.shownFrameIndex(), 2);
+    repaints.clear();
+    third.release();
+    QTRY_VERIFY(repaints.count() > 0);
+    QCOMPARE(frameShown(player.currentPicture()), 3);
+    QCOMPARE(player.shownFrameIndex(), 3);
 }
 
 QTEST_MAIN(TestVYAnimateBgPlayer)
