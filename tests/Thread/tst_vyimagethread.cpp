@@ -2,10 +2,10 @@
 #include "Model/VYBarNewsModel.h"
 #include "System/VYSystem.h"
 #include "Thread/VYImageThread.h"
+#include "support/VYTestFiles.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
@@ -18,13 +18,7 @@ const QSize kSliderSize(454, 240);
 
 QByteArray pngBytes(const QSize &size, QRgb colour = qRgb(200, 40, 40))
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vyPngBytes(size, colour);
 }
 
 quint32 crc32(const QByteArray &data)

@@ -6,14 +6,13 @@
 #include "Widget/IssueTracking/VYIssueImage.h"
 #include "Widget/IssueTracking/VYIssueSetting.h"
 #include "Widget/VYStripDocumentFetch.h"
+#include "support/VYTestFiles.h"
 #include "support/VYLogCapture.h"
 #include "support/VYStripRequestScript.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QtTest>
 
@@ -29,13 +28,7 @@ void captureUrl(const QUrl &url)
 
 QByteArray pngBytes()
 {
-    QImage image(28, 28, QImage::Format_ARGB32);
-    image.fill(qRgb(30, 180, 195));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vyPngBytes(QSize(28, 28), qRgb(30, 180, 195));
 }
 
 QString md5Of(const QByteArray &bytes)

@@ -7,13 +7,12 @@
 #include "Widget/SocialMedia/VYSocialLabel.h"
 #include "Widget/SocialMedia/VYSocialMedia.h"
 #include "Widget/VYStripDocumentFetch.h"
+#include "support/VYTestFiles.h"
 #include "support/VYStripRequestScript.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QtTest>
 
@@ -30,13 +29,7 @@ void captureUrl(const QUrl &url)
 
 QByteArray pngBytes(int side)
 {
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(qRgb(20, 20, 20));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vyPngBytes(QSize(side, side), qRgb(20, 20, 20));
 }
 
 QString md5Of(const QByteArray &bytes)

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     // Windows that ask for remote documents (the game panel) ask this machine only.
     QFile ini(roots.applicationDir() + QStringLiteral("/VYLauncher.ini"));
     if (ini.open(QIODevice::WriteOnly))
-        ini.write("[hosts]\nprimary_cdn=http://127.0.0.1:1\nsecondary_cdn=http://127.0.0.1:1\n");
+        ini.write("[hosts]\nprimary_cdn=http://127.0.0.1:1\nsecondary_cdn=http://127.0.0.1:1\nweb_cdn=http://127.0.0.1:1\n");
     ini.close();
     QFile::link(QStringLiteral(VY_BIN_DIR "/font"), roots.applicationDir() + QStringLiteral("/font"));
     Q_INIT_RESOURCE(lanague);

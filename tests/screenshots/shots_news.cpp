@@ -9,8 +9,10 @@
 #include "Widget/Home/VYNewsHomeWidget.h"
 #include "Widget/Home/VYScrollView.h"
 #include "Widget/VYUIManager.h"
+#include "support/VYTrackCapture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTest>
@@ -84,10 +86,16 @@ QWidget *banner(bool hovered)
 QWidget *homeWithNews()
 {
     VYGameModelManager::instance()->parseHomeNewsData(newsDocument());
+    VYTrackCapture tracks;
     auto *home = new VYHomeWidget;
     // The shot deletes the window: nothing may find it through the registration later.
     VYUIManager::instance()->setHomeWidget(nullptr);
-    home->getHomeMainWidget()->getGameHomeWidget()->fillNews();
+    // The window's own news request finds no server here: once that has cleared the
+    // panels and filled the tabs again from the document above, the banners are added.
+    QElapsedTimer waited;
+    waited.start();
+    while (tracks.events(10008).isEmpty() && waited.elapsed() < 5000)
+        QTest::qWait(10);
     addBanners(home->getHomeMainWidget()->getNewsHomeWidget());
     home->move(40, 40);
     home->show();

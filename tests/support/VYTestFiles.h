@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -11,3 +13,5 @@ bool vyWriteTestFile(const QString &path, const QByteArray &bytes = QByteArray("
 QByteArray vyReadTestFile(const QString &path);
 // Every entry of folder (hidden ones too, links not followed), sorted by name.
 QStringList vyEntryNames(const QString &folder);
+// A PNG picture of that size in one colour.
+QByteArray vyPngBytes(const QSize &size, QRgb colour);

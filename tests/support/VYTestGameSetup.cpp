@@ -14,7 +14,7 @@ bool vyPointLauncherHostsAt(const VYTestRoots &roots, const QString &origin)
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const QByteArray host = origin.toUtf8();
-    const QByteArray text = "[hosts]\nprimary_cdn=" + host + "\nsecondary_cdn=" + host + "\n";
+    const QByteArray text = "[hosts]\nprimary_cdn=" + host + "\nsecondary_cdn=" + host + "\nweb_cdn=" + host + "\n";
     return ini.write(text) == text.size();
 }
 

@@ -7,8 +7,8 @@ class VYTestRoots;
 
 // Small pieces that tests of the game panel share.
 
-// Points the launcher's CDN hosts (the game configuration, the launcher index) at a
-// local server by writing "VYLauncher.ini" into the test's application folder. Call it
+// Points the launcher's CDN hosts (the game configuration, the launcher index, the
+// news document) at a local server by writing "VYLauncher.ini" into the test's application folder. Call it
 // before the launcher's identity is first read.
 bool vyPointLauncherHostsAt(const VYTestRoots &roots, const QString &origin);
 // A free-space source for VYPlatformFile::setFreeSpaceSource: 1 TiB everywhere.

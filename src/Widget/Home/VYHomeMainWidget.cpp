@@ -40,3 +40,24 @@ void VYHomeMainWidget::retranslateUI()
     if (downHomeWidget)
         downHomeWidget->retranslateUI();
 }
+
+void VYHomeMainWidget::clearNews()
+{
+    if (gameHomeWidget)
+        gameHomeWidget->clearNews();
+    if (newsHomeWidget)
+        newsHomeWidget->stopBanner();
+}
+
+void VYHomeMainWidget::refillNews()
+{
+    if (gameHomeWidget)
+        gameHomeWidget->fillNews();
+}
+
+void VYHomeMainWidget::reloadNews()
+{
+    refillNews();
+    if (newsHomeWidget)
+        newsHomeWidget->loadBanner();
+}

@@ -27,6 +27,14 @@ public:
 
     void retranslateUI();
 
+    // Before the news document is parsed again: no panel may keep showing the
+    // articles the parse frees. Removes the tabs and lists and the banner pages.
+    void clearNews();
+    // After a parse: the tabs and lists from what the news document now holds.
+    void refillNews();
+    // After a parse that succeeded: the tabs and lists, and the banners loaded anew.
+    void reloadNews();
+
 private:
     VYGameHomeWidget *gameHomeWidget = nullptr;
     VYNewsHomeWidget *newsHomeWidget = nullptr;

@@ -7,6 +7,7 @@
 #include "Report/VYTrackEventId.h"
 #include "Report/VYTrackReportThread.h"
 #include "System/VYAppInfo.h"
+#include "Update/VYUpdateManager.h"
 #include "Widget/AlertDlg/VYCommonAlertManager.h"
 #include "Widget/AlertDlg/VYDiskAlert.h"
 #include "Widget/Home/VYAnimateBgPlayer.h"
@@ -14,7 +15,9 @@
 #include "Widget/Home/VYExtentdWidget.h"
 #include "Widget/Home/VYHomeClosePolicy.h"
 #include "Widget/Home/VYHomeMainWidget.h"
+#include "Widget/Home/VYHomeStartupChecks.h"
 #include "Widget/Home/VYHomeTopBar.h"
+#include "Widget/Home/VYSelfUpdatePrompt.h"
 #include "Widget/Setting/VYSettingDialog.h"
 #include "Widget/VYWidgetUtil.h"
 #include "Widget/VYUIManager.h"
@@ -66,11 +69,16 @@ VYHomeWidget::VYHomeWidget(QWidget *parent)
     setWindowTitle(VYAppInfo::instance()->getGameTitle());
     setFixedSize(kWidth, kHeight);
     closePolicy = new VYHomeClosePolicy(this);
+    startupChecks = new VYHomeStartupChecks(this);
+    updatePrompt = new VYSelfUpdatePrompt(this);
 
     sendEvent(VYTrackEventId::StarterShowUiBegin);
     setUpUI();
     setUpTrayIcon();
+    checkNewsResourceData();
     checkAnimationBgRes();
+    checkInstallerVersion();
+    addVersionEvent();
     sendEvent(VYTrackEventId::StarterShowUiEnd);
     VYUIManager::instance()->setHomeWidget(this);
 }
@@ -78,6 +86,7 @@ VYHomeWidget::VYHomeWidget(QWidget *parent)
 VYHomeWidget::~VYHomeWidget()
 {
     VYGameFileDataManager::instance()->clearModes();
+    VYUpdateManager::instance()->release();
 }
 
 void VYHomeWidget::setUpUI()
@@ -299,7 +308,32 @@ void VYHomeWidget::checkAnimationBgRes()
         if (extentdWidget)
             extentdWidget->setImage(path);
     });
+    connect(VYUpdateManager::instance(), &VYUpdateManager::didDownloadAnimationRes, this,
+            &VYHomeWidget::onAnimationDownloaded);
     animateBg->startFromCache();
+}
+
+// The animation the launcher index names has arrived (or failed), or the index
+// switched the animation off. The player logs the outcome.
+void VYHomeWidget::onAnimationDownloaded(bool success, const QString &folder, int frameRate, int duration)
+{
+    animateBg->didDownloadAnimationRes(VYUpdateManager::instance()->isAnimateBgOn(), success, folder, frameRate,
+                                       duration);
+}
+
+void VYHomeWidget::checkNewsResourceData()
+{
+    startupChecks->checkNewsResourceData();
+}
+
+void VYHomeWidget::checkInstallerVersion()
+{
+    startupChecks->checkInstallerVersion();
+}
+
+void VYHomeWidget::addVersionEvent()
+{
+    updatePrompt->connectToUpdateManager();
 }
 
 void VYHomeWidget::closeEvent(QCloseEvent *event)

@@ -14,12 +14,15 @@ class VYAnimateBgPlayer;
 class VYExtentdWidget;
 class VYHomeClosePolicy;
 class VYHomeMainWidget;
+class VYHomeStartupChecks;
 class VYHomeTopBar;
+class VYSelfUpdatePrompt;
 
 // The launcher's main window: frameless and translucent, 1280x760, with its own
 // rounded background, the top bar, the logo column, the right-hand column with the
-// game panel, the launcher version and the tray icon. It registers itself with
-// VYUIManager as the last step of its construction.
+// game panel, the launcher version and the tray icon. While it is built it starts the
+// news and launcher-version checks and wires the self-update prompt, and it registers
+// itself with VYUIManager as the last step of its construction.
 class VYHomeWidget : public QWidget
 {
     Q_OBJECT
@@ -50,6 +53,15 @@ public:
     void showRepairBtn(bool visible);
     void setRepairBtnEnabled(bool enabled);
 
+    // One request for the home news document; retried until one answer parses.
+    void checkNewsResourceData();
+    // One request for the launcher index; retried five times at most.
+    void checkInstallerVersion();
+    // Answers the self-update manager's updateSelf with the update prompt.
+    void addVersionEvent();
+    VYHomeStartupChecks *getStartupChecks() const { return startupChecks; }
+    VYSelfUpdatePrompt *getUpdatePrompt() const { return updatePrompt; }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -68,6 +80,7 @@ private:
     void openSettings();
     void onScanFinished();
     void checkAnimationBgRes();
+    void onAnimationDownloaded(bool success, const QString &folder, int frameRate, int duration);
 
     QPixmap topBarBackground;
     VYHomeMainWidget *homeMainWidget = nullptr;
@@ -86,4 +99,6 @@ private:
     QVBoxLayout *logoLayout = nullptr;
     VYHomeClosePolicy *closePolicy = nullptr;
     VYAnimateBgPlayer *animateBg = nullptr;
+    VYHomeStartupChecks *startupChecks = nullptr;
+    VYSelfUpdatePrompt *updatePrompt = nullptr;
 };

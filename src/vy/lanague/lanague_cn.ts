@@ -43,6 +43,10 @@
         <source>正在修复游戏客户端，请等待操作完成后重试。</source>
         <translation>正在修复游戏客户端，请等待操作完成后重试。</translation>
     </message>
+    <message>
+        <source>启动器版本更新</source>
+        <translation>启动器版本更新</translation>
+    </message>
 </context>
 <context>
     <name>VYCommonAlert</name>

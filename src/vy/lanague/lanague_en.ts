@@ -44,6 +44,10 @@ If you confirm, we will scan the game directory and fix its content. It might ta
         <source>正在修复游戏客户端，请等待操作完成后重试。</source>
         <translation>Repairing game files. Please try again after the repair is complete.</translation>
     </message>
+    <message>
+        <source>启动器版本更新</source>
+        <translation>Launcher version update</translation>
+    </message>
 </context>
 <context>
     <name>VYCommonAlert</name>

@@ -139,7 +139,7 @@ private slots:
         QFile ini(m_roots.applicationDir() + QStringLiteral("/VYLauncher.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         const QByteArray host = m_server.url(QString()).toUtf8();
-        ini.write("[hosts]\nprimary_cdn=" + host + "\nsecondary_cdn=" + host + "\n");
+        ini.write("[hosts]\nprimary_cdn=" + host + "\nsecondary_cdn=" + host + "\nweb_cdn=" + host + "\n");
         ini.close();
         VYlanguageManager::instance()->installTranslator();
         VYHomeClosePolicy::setQuitFunction(&recordQuit);
