@@ -22,7 +22,7 @@ public:
     // The main window's start-up checks (news, launcher index, update prompt) are
     // built at the same time as the end-to-end tests that use them: until they are
     // in, those tests skip, saying so. Set to true once they are.
-    static constexpr bool kStartupChecksBuilt = false;
+    static constexpr bool kStartupChecksBuilt = true;
     static constexpr const char *kWaitingForStartupChecks =
         "waiting for the main window's start-up checks (news, launcher index, update prompt)";
 
