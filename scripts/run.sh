@@ -9,6 +9,13 @@
 # ${TMPDIR:-/tmp}/vy-democdn-small or -big), and reused. The launcher keeps its
 # preferences (install folder, installed version) in <build>/bin/vy_game_cache, so a
 # second run starts on the start page of the game installed by the first.
+#
+# The launcher shows the news, the banners, both strips of the top bar and the animated
+# background, and offers the optional launcher release 1.4.3.0: Close keeps this
+# launcher; Update downloads its installer (the demo installer), checks its MD5 and
+# hands over to it, and the launcher quits. The demo installer only records that it ran
+# (in $VY_DEMO_INSTALLER_LOG, default $VY_DEMOCDN_DIR/installer-runs.log), which is
+# printed when the launcher has ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,7 +25,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --big) kind=big; shift ;;
         --) shift; break ;;
-        -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 1 ;;
     esac
 done
@@ -61,6 +68,23 @@ trap finish EXIT
 trap 'exit 130' INT TERM
 cp "$VY_DEMOCDN_DIR/launcher/VYLauncher.ini" "$ini"
 
+# The installer the launcher hands over to inherits this.
+export VY_DEMO_INSTALLER_LOG=${VY_DEMO_INSTALLER_LOG:-$VY_DEMOCDN_DIR/installer-runs.log}
+runs_before=0
+[ -f "$VY_DEMO_INSTALLER_LOG" ] && runs_before=$(wc -l <"$VY_DEMO_INSTALLER_LOG")
+
 status=0
 "$bin/VYInstall_tavi.exe" "$@" || status=$?
+
+# The installer is started detached just before the launcher quits: give it a moment.
+for _ in $(seq 20); do
+    runs=0
+    [ -f "$VY_DEMO_INSTALLER_LOG" ] && runs=$(wc -l <"$VY_DEMO_INSTALLER_LOG")
+    [ "$runs" -gt "$runs_before" ] && break
+    sleep 0.1
+done
+if [ "$runs" -gt "$runs_before" ]; then
+    echo "The launcher handed over to the demo installer, which recorded:"
+    tail -n "$((runs - runs_before))" "$VY_DEMO_INSTALLER_LOG" | sed 's/^/  /'
+fi
 exit "$status"

@@ -5,7 +5,8 @@ generate: a sample game below OUT/www: its files, the file list and the game
           configuration at the path the launcher asks for.
 config:   (re)writes the game configuration, the news document, the top bar's
           issue-tracking and social documents and the launcher index (with its
-          animated background) for the address the server listens on.
+          animated background, two launcher releases and the gray installer
+          list) for the address the server listens on.
 """
 
 import argparse
@@ -425,7 +426,7 @@ def config(args):
         return
     with open(os.path.join(os.path.abspath(args.out), META_NAME), encoding="utf-8") as f:
         meta = json.load(f)
-    write_launcher_index(os.path.abspath(args.out), args.origin, meta["appId"], meta["gameId"])
+    write_launcher_index(os.path.abspath(args.out), args.origin, meta["appId"], meta["gameId"], gray=args.gray)
 
 
 def parse_size(text):
@@ -461,6 +462,8 @@ def main():
     cfg.add_argument("--origin", required=True, help="e.g. http://127.0.0.1:8480")
     cfg.add_argument("--no-launcher-index", action="store_true",
                      help="only the game configuration (drawing the animation takes a while)")
+    cfg.add_argument("--gray", action="store_true",
+                     help="switch gray release on: the launcher then asks the gray installer list")
     cfg.set_defaults(run=config)
 
     args = parser.parse_args()

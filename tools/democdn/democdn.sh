@@ -3,7 +3,7 @@
 #
 #   democdn.sh generate [--out DIR] [--small] [--files N] [--size SIZE] [--version V]
 #                       [--seed S] [--hlx PATH]
-#   democdn.sh start    [--out DIR] [--port PORT] [--slow-rate RATE]
+#   democdn.sh start    [--out DIR] [--port PORT] [--slow-rate RATE] [--gray]
 #   democdn.sh stop     [--out DIR]
 #   democdn.sh status   [--out DIR]
 #
@@ -17,7 +17,12 @@
 # /pcstarter/prod/starter/4/V143/issueTracking/en.json and
 # /pcstarter/prod/game/V143/4/social/en.json, and the launcher index at
 # /pcstarter/prod/starter/4/V143/index.json with its animated background (100 frames at
-# 1280x760, 25 fps, drawn with ImageMagick, in a zip under /cdn/launcher/animate/).
+# 1280x760, 25 fps, drawn with ImageMagick, in a zip under /cdn/launcher/animate/), a
+# default launcher release 1.4.2.0 (the launcher's own: no forced update) and an
+# optional one, 1.4.3.0, whose installer is the demo installer (tools/demoinstaller:
+# started with "install" it records that it ran and exits), and the gray installer list
+# (/pcstarter/prod/starter/4/V143/gray_installer.json, offering 1.4.4.0), which the
+# index asks for only with --gray.
 # start serves DIR/www on 127.0.0.1:PORT (a free port unless given) with two CDN
 # addresses, /cdn-slow/ (throttled to RATE, default 512k) and /cdn-fast/, rewrites the
 # configuration for that port and writes DIR/launcher/VYLauncher.ini and
@@ -27,7 +32,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
     exit "${1:-0}"
 }
 
@@ -48,6 +53,7 @@ seed=1
 hlx=""
 port=""
 slow_rate=512k
+gray=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) out=$2; shift 2 ;;
@@ -59,6 +65,7 @@ while [ $# -gt 0 ]; do
         --hlx) hlx=$2; shift 2 ;;
         --port) port=$2; shift 2 ;;
         --slow-rate) slow_rate=$2; shift 2 ;;
+        --gray) gray=--gray; shift ;;
         -h|--help) usage 0 ;;
         *) die "unknown option $1 (see --help)" ;;
     esac
@@ -200,7 +207,7 @@ start() {
     fi
     [ -n "$port" ] || port=$(free_port)
     local origin="http://127.0.0.1:$port"
-    python3 "$here/democdn.py" config --out "$out" --origin "$origin" >/dev/null
+    python3 "$here/democdn.py" config --out "$out" --origin "$origin" $gray >/dev/null
 
     local conf_dir
     conf_dir=$(mktemp -d "${TMPDIR:-/tmp}/vy-democdn-nginx.XXXXXX")

@@ -4,7 +4,11 @@ write_launcher_index(out, origin) draws the animation (frames at 1280x760 and a 
 picture, with ImageMagick), packs it into <md5>.zip-style archive under the CDN folder,
 and writes the launcher index at /pcstarter/prod/starter/<appId>/<gameId>/index.json
 with the animation switched on. The default release is the launcher's own version, so
-no update is offered.
+no forced update is offered; the optional release (OPTIONAL_VERSION) is newer and its
+installer is the demo installer (tools/demoinstaller), so the launcher offers it and
+the user may decline. The gray installer list at GRAY_PATH offers a newer optional
+release (GRAY_VERSION, the same demo installer) to every device; the index asks for it
+only when written with gray=True.
 """
 
 import concurrent.futures
@@ -21,8 +25,13 @@ LAUNCHER_VERSION = "1.4.2.0"
 FRAME_SIZE = (1280, 760)
 FRAME_RATE = 25
 DURATION = 4
+OPTIONAL_VERSION = "1.4.3.0"
+GRAY_VERSION = "1.4.4.0"
 ANIMATION_DIR = "launcher/animate"
-INSTALLER = "launcher/%s/VYInstall_tavi_setup.exe" % LAUNCHER_VERSION
+INSTALLER_NAME = "VYInstall_tavi_setup.exe"
+DEMO_INSTALLER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demoinstaller",
+                              "demo-installer.sh")
+GRAY_PATH = "pcstarter/prod/starter/%s/%s/gray_installer.json"
 
 
 def index_path(www, app_id, game_id):
@@ -87,46 +96,85 @@ def build_archive(www):
     return "%s/%s.zip" % (ANIMATION_DIR, md5), md5
 
 
-def installer_entry(www):
-    """A stand-in installer for the launcher's own version (never offered: not newer)."""
-    path = os.path.join(www, "cdn", INSTALLER)
+def installer_path(version):
+    return "launcher/%s/%s" % (version, INSTALLER_NAME)
+
+
+def installer_entry(www, version, data):
+    """Serves data as the installer of version; returns (CDN path, md5, size)."""
+    relative = installer_path(version)
+    path = os.path.join(www, "cdn", relative)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    if not os.path.exists(path):
-        with open(path, "wb") as f:
-            f.write(b"demo launcher installer %s\n" % LAUNCHER_VERSION.encode())
-    with open(path, "rb") as f:
-        data = f.read()
-    return hashlib.md5(data).hexdigest(), len(data)
+    with open(path, "wb") as f:
+        f.write(data)
+    return relative, hashlib.md5(data).hexdigest(), len(data)
 
 
-def write_launcher_index(out, origin, app_id, game_id):
+def release(www, version, data, changelog, cdn_list):
+    installer, md5, size = installer_entry(www, version, data)
+    return {
+        "version": version,
+        "installer": installer,
+        "installerMD5": md5,
+        "installerSize": size,
+        "changelog": changelog,
+        "cdnList": cdn_list,
+    }
+
+
+def changelog(version, zh_hans, zh_hant, en, ja):
+    return {"zh-Hans": zh_hans % version, "zh-Hant": zh_hant % version, "en": en % version, "ja": ja % version}
+
+
+def write_json(path, document):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(document, f, ensure_ascii=False, separators=(",", ":"))
+
+
+def write_launcher_index(out, origin, app_id, game_id, gray=False):
     www = os.path.join(out, "www")
     origin = origin.rstrip("/")
     url, md5 = build_archive(www)
-    installer_md5, installer_size = installer_entry(www)
+    with open(DEMO_INSTALLER, "rb") as f:
+        demo_installer = f.read()
+    cdn_list = [
+        {"url": origin + "/cdn-fast/", "P": 1, "K1": 1, "K2": 1},
+        {"url": origin + "/cdn-slow/", "P": 1, "K1": 1, "K2": 1},
+    ]
+    default = release(www, LAUNCHER_VERSION, b"demo launcher installer %s\n" % LAUNCHER_VERSION.encode(),
+                      changelog(LAUNCHER_VERSION, "演示启动器 %s", "演示啟動器 %s", "Demo launcher %s", "デモ %s"),
+                      cdn_list)
+    optional = release(www, OPTIONAL_VERSION, demo_installer,
+                       changelog(OPTIONAL_VERSION,
+                                 "启动器 %s\n- 新闻与横幅更快显示\n- 下载更稳定",
+                                 "啟動器 %s\n- 新聞與橫幅更快顯示\n- 下載更穩定",
+                                 "Launcher %s\n- News and banners show sooner\n- Steadier downloads",
+                                 "ランチャー %s"),
+                       cdn_list)
+    gray_url = "%s/%s" % (origin, GRAY_PATH % (app_id, game_id))
     index = {
-        "default": {
-            "version": LAUNCHER_VERSION,
-            "installer": INSTALLER,
-            "installerMD5": installer_md5,
-            "installerSize": installer_size,
-            "changelog": {"zh-Hans": "演示启动器", "zh-Hant": "演示啟動器", "en": "Demo launcher", "ja": "デモ"},
-            "cdnList": [
-                {"url": origin + "/cdn-fast/", "P": 1, "K1": 1, "K2": 1},
-                {"url": origin + "/cdn-slow/", "P": 1, "K1": 1, "K2": 1},
-            ],
-        },
+        "default": default,
+        "optional": optional,
         "crashInitSwitch": 0,
         "animateBgSwitch": 1,
         "animateBackground": {"url": url, "md5": md5, "frameRate": FRAME_RATE, "durationInSecond": DURATION},
-        "resourcesGray": {"grayUrl": "", "graySwitch": 0},
+        "resourcesGray": {"grayUrl": gray_url, "graySwitch": 1 if gray else 0},
     }
-    path = index_path(www, app_id, game_id)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(index, f, ensure_ascii=False, separators=(",", ":"))
+    write_json(index_path(www, app_id, game_id), index)
+
+    # The gray list: code 0 (this device takes part) and the index as it applies to
+    # the devices of the gray release, whose optional release is newer still.
+    gray_data = {key: value for key, value in index.items() if key != "resourcesGray"}
+    gray_data["optional"] = release(www, GRAY_VERSION, demo_installer,
+                                    changelog(GRAY_VERSION, "启动器 %s（灰度测试）", "啟動器 %s（灰度測試）",
+                                              "Launcher %s (gray release)", "ランチャー %s"),
+                                    cdn_list)
+    write_json(os.path.join(www, GRAY_PATH % (app_id, game_id)), {"code": 0, "data": gray_data})
+
     for folder, _, names in os.walk(www):
         os.chmod(folder, 0o755)
         for name in names:
             os.chmod(os.path.join(folder, name), 0o644)
-    print("launcher index: %s/pcstarter/prod/starter/%s/%s/index.json (animation %s)" % (origin, app_id, game_id, url))
+    print("launcher index: %s/pcstarter/prod/starter/%s/%s/index.json (animation %s, optional release %s, gray %s)"
+          % (origin, app_id, game_id, url, OPTIONAL_VERSION, "on" if gray else "off"))

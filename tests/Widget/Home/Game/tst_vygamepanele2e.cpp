@@ -17,6 +17,7 @@
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYUIManager.h"
+#include "support/VYGamePanelE2E.h"
 #include "support/VYGameTreeBuilder.h"
 #include "support/VYModalAnswerer.h"
 #include "support/VYTestHttpServer.h"
@@ -107,11 +108,7 @@ private:
             QVERIFY2(vyReadFile(installed(file.dest)) == file.content, qPrintable(file.dest));
     }
 
-    bool startPageReady() const
-    {
-        return !m_panel->startupWidget()->isHidden() && m_panel->startupWidget()->gameButton()->isEnabled()
-               && VYUIManager::instance()->gameStatus() == VYGameIdle;
-    }
+    bool startPageReady() const { return vyStartPageReady(m_panel); }
 
     // The panel's configuration check again (as its retry runs it), until the update
     // page shows and the new file list is in.
@@ -138,13 +135,7 @@ private slots:
         QVERIFY(m_roots->isValid());
         m_server.reset(new VYTestHttpServer);
         QVERIFY(vyPointLauncherHostsAt(*m_roots, m_server->url(QString())));
-        VYPlatformFile::setFreeSpaceSource(&vyPlentyOfSpace);
-        VYGameFileDataManager::setSystemLanguageSource(&vyEnglishOnly);
-        VYCDNHelperTHread::s_trialMs = 1000;
-        VYGameDownManager::s_infoTimerIntervalMs = 200;
-        VYGameFileDownloadThread::s_queueBusyWaitMs = 50;
-        VYDownHomeWidget::s_noticeRetryMs = 50;
-        qputenv("HLX_DEMO_SECONDS", "2");
+        vyShortenGamePanelWaits();
         m_installDir = m_roots->root() + QStringLiteral("/games/Trevanis Ashmoor");
         QVERIFY(QDir().mkpath(m_installDir));
 
@@ -167,13 +158,7 @@ private slots:
         const VYGameTreeBuilder game = gameOf(0, m_server->url(kCdnPath));
         VYStartDownloadGame *page = m_panel->startDownloadWidget();
         VYModalAnswerer answerer;
-        answerer.answerWith([this](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            QVERIFY(dialog);
-            dialog->setDirectory(QFileInfo(m_installDir).absolutePath());
-            dialog->selectFile(QFileInfo(m_installDir).fileName());
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        vyAnswerFolderPicker(answerer, m_installDir);
         QTest::mouseClick(page->openFolderButton(), Qt::LeftButton);
         QCOMPARE(answerer.pending(), 0);
         QCOMPARE(page->folderText(), m_installDir);
