@@ -19,13 +19,6 @@ public:
     static constexpr const char *kGrayListPath = "/pcstarter/prod/starter/4/V143/gray_installer.json";
     static constexpr const char *kNewsPath = "/qmwwebsite/website2.0/json/G167/MainMenu.json";
 
-    // The main window's start-up checks (news, launcher index, update prompt) are
-    // built at the same time as the end-to-end tests that use them: until they are
-    // in, those tests skip, saying so. Set to true once they are.
-    static constexpr bool kStartupChecksBuilt = true;
-    static constexpr const char *kWaitingForStartupChecks =
-        "waiting for the main window's start-up checks (news, launcher index, update prompt)";
-
     explicit VYDemoCdn(VYTestHttpServer *server);
 
     // Copies the content into folder, writes its documents (gray release switched on

@@ -178,8 +178,6 @@ private slots:
     // The news tabs follow the document's categories; the banners show its pictures.
     void newsAndBannersShow()
     {
-        if (!VYDemoCdn::kStartupChecksBuilt)
-            QSKIP(VYDemoCdn::kWaitingForStartupChecks);
         QTRY_COMPARE_WITH_TIMEOUT(news()->tabButtons().size(), 4, 15000);
         QStringList titles;
         for (const VYNewItemHeaderButton *tab : news()->tabButtons())
@@ -201,8 +199,6 @@ private slots:
     // follow one another and the slogan shows in the logo column.
     void animatedBackgroundPlays()
     {
-        if (!VYDemoCdn::kStartupChecksBuilt)
-            QSKIP(VYDemoCdn::kWaitingForStartupChecks);
         QTRY_VERIFY_WITH_TIMEOUT(animation()->isOn() && animation()->isTimerActive(), 30000);
         QCOMPARE(animation()->frameCount(), 100);
         QCOMPARE(animation()->timerInterval(), 40);
@@ -219,8 +215,6 @@ private slots:
     // close button; the default release is the launcher's own, so nothing follows.
     void optionalUpdateOfferedAndClosed()
     {
-        if (!VYDemoCdn::kStartupChecksBuilt)
-            QSKIP(VYDemoCdn::kWaitingForStartupChecks);
         QTRY_COMPARE_WITH_TIMEOUT(m_promptAnswerer->pending(), 0, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_prompts.size() == 1 && !m_prompts.first(), 5000);
         const QString changelog =

@@ -61,8 +61,6 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("runs on the real window system (the _xcb variant)");
-        if (!VYDemoCdn::kStartupChecksBuilt)
-            QSKIP(VYDemoCdn::kWaitingForStartupChecks);
         m_run.reset(new VYDemoCdnRun);
         const QString error = m_run->prepare();
         QVERIFY2(error.isEmpty(), qPrintable(error));
