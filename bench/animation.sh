@@ -38,13 +38,13 @@ fi
 
 display "$program" "$frames" steps
 for fps in 25 30; do
-    for mode in part ours; do
+    for mode in reload ours; do
         display "$program" "$frames" "$fps" "$seconds" "$mode" | tee "$work/$mode.$fps"
     done
     field() { awk -v n="$2" '/^result/ { print $n }' "$work/$1.$fps"; }
-    echo "fps $fps, ours / part: process cpu $(calc "$(field ours 4) / $(field part 4)")," \
-         "GUI-thread cpu $(calc "$(field ours 9) / $(field part 9)");" \
-         "longest GUI cpu of a frame: ours $(field ours 5) ms, part $(field part 5) ms" \
-         "(ratio $(calc "$(field ours 5) / $(field part 5)"); aim 16 ms);" \
-         "longest GUI event wall: ours $(field ours 6) ms (blocked $(field ours 11) ms), part $(field part 6) ms"
+    echo "fps $fps, ours / reload: process cpu $(calc "$(field ours 4) / $(field reload 4)")," \
+         "GUI-thread cpu $(calc "$(field ours 9) / $(field reload 9)");" \
+         "longest GUI cpu of a frame: ours $(field ours 5) ms, reload $(field reload 5) ms" \
+         "(ratio $(calc "$(field ours 5) / $(field reload 5)"); aim 16 ms);" \
+         "longest GUI event wall: ours $(field ours 6) ms (blocked $(field ours 11) ms), reload $(field reload 6) ms"
 done

@@ -2,10 +2,10 @@
 // window does (the frame tick asks for an update; the paint draws the frame), and
 // prints what the GUI thread spent on it:
 //
-//   vybench_animation <frame folder> <fps> <seconds> part|ours
+//   vybench_animation <frame folder> <fps> <seconds> reload|ours
 //   vybench_animation <frame folder> steps
 //
-// "part" loads the frame file at every repaint and clips the window painter to the
+// "reload" loads the frame file at every repaint and clips the window painter to the
 // rounded corners (the straightforward way); "ours" is VYAnimateBgPlayer.
 //
 // The GUI thread's CPU time (CLOCK_THREAD_CPUTIME_ID) is what another program's load
@@ -225,7 +225,7 @@ int main(int argc, char **argv)
     if (argc == 3 && QByteArray(argv[2]) == "steps")
         return printSteps(QString::fromLocal8Bit(argv[1]));
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <frame folder> <fps> <seconds> part|ours\n"
+        std::fprintf(stderr, "usage: %s <frame folder> <fps> <seconds> reload|ours\n"
                              "       %s <frame folder> steps\n", argv[0], argv[0]);
         return 2;
     }
@@ -265,8 +265,8 @@ int main(int argc, char **argv)
     };
 
     VYAnimateBgPlayer player;
-    QTimer partTimer;
-    int partIndex = 1;
+    QTimer reloadTimer;
+    int reloadIndex = 1;
     if (ours) {
         window.paintFrame = [&](QPainter &painter) {
             if (player.paint(painter) && player.shownFrameIndex() != 0)
@@ -275,12 +275,12 @@ int main(int argc, char **argv)
         QObject::connect(&player, &VYAnimateBgPlayer::frameChanged, &window, onTick);
     } else {
         window.paintFrame = [&](QPainter &painter) {
-            paintLoadingEachFrame(painter, framePath(folder, partIndex));
-            onPainted(partIndex);
+            paintLoadingEachFrame(painter, framePath(folder, reloadIndex));
+            onPainted(reloadIndex);
         };
-        QObject::connect(&partTimer, &QTimer::timeout, &window, [&] {
-            if (++partIndex > frames)
-                partIndex = 1;
+        QObject::connect(&reloadTimer, &QTimer::timeout, &window, [&] {
+            if (++reloadIndex > frames)
+                reloadIndex = 1;
             onTick();
         });
     }
@@ -297,14 +297,14 @@ int main(int argc, char **argv)
     if (ours)
         player.startAnimateBg(folder, frames / fps, fps);
     else
-        partTimer.start(VYAnimateBgPlayer::intervalForFrameRate(fps));
+        reloadTimer.start(VYAnimateBgPlayer::intervalForFrameRate(fps));
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
     app.measuring = false;
     const double wallSeconds = wall.elapsed() / 1000.0;
     const double processPerSecond = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart) / wallSeconds;
     const double guiPerSecond = (threadCpuMs() - guiStart) / wallSeconds;
-    const char *mode = ours ? "ours" : "part";
+    const char *mode = ours ? "ours" : "reload";
     std::printf("mode %s fps %d: %d ticks, %d frames painted (%d skipped) in %.1f s\n", mode, fps, ticks, paints,
                 skipped, wallSeconds);
     std::printf("  cpu per second of animation: process %.1f ms, GUI thread %.1f ms\n", processPerSecond,
