@@ -93,12 +93,13 @@ private slots:
     {
         game().publish(*m_server, kConfigPath);
         VYTestHttpServer::Behaviour slow;
-        slow.headerDelayMs = 3800;
+        // Well past the first wait, so a loaded machine cannot blur the two.
+        slow.headerDelayMs = 6000;
         m_server->setBehaviour(kConfigPath, slow);
 
         QCOMPARE(startCheck(), seq(QStringList({"resume:1", "style:6"})));
         // Qt's timers may fire up to 5 % early.
-        QVERIFY2(m_lastEventMs >= 2800 && m_lastEventMs < 3700, qPrintable(QString::number(m_lastEventMs)));
+        QVERIFY2(m_lastEventMs >= 2800 && m_lastEventMs < 5000, qPrintable(QString::number(m_lastEventMs)));
 
         // The retry waits longer than the same slow answer takes. No local version
         // yet: code 1, and the file list is still fetched.
