@@ -33,6 +33,19 @@ void complain(const QString &problem)
     std::fprintf(stderr, "launcher shot: %s\n", qPrintable(problem));
 }
 
+// The hosts the demo CDN does not stand for (web sites, analytics, attribution) at a
+// closed local port, so nothing leaves this machine.
+bool closeOtherHosts(const VYTestRoots &roots)
+{
+    QFile ini(roots.applicationDir() + QStringLiteral("/VYLauncher.ini"));
+    if (!ini.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = ini.readAll();
+    text.replace("[hosts]\n", "[hosts]\nofficial_site=http://127.0.0.1:1\nchinese_site=http://127.0.0.1:1\n");
+    text += "[report]\nreceiver=http://127.0.0.1:1/\n[appsflyer]\nbase_url=http://127.0.0.1:1\n";
+    return ini.seek(0) && ini.write(text) == text.size();
+}
+
 // Serves the demo CDN and points every host at it, before the window's services first
 // read them; null when that fails.
 VYDemoCdnRun *serveDemoCdn()
@@ -44,8 +57,13 @@ VYDemoCdnRun *serveDemoCdn()
         return nullptr;
     }
     QFile::link(QStringLiteral(VY_BIN_DIR "/font"), run->roots.applicationDir() + QStringLiteral("/font"));
-    if (VYAppInfo::instance()->deploySettings().primaryCdnHost != run->server.url(QString())) {
-        complain(QStringLiteral("the hosts were read before the demo CDN was served"));
+    if (!closeOtherHosts(run->roots)) {
+        complain(QStringLiteral("cannot write VYLauncher.ini"));
+        return nullptr;
+    }
+    const VYDeploySettings &hosts = VYAppInfo::instance()->deploySettings();
+    if (hosts.primaryCdnHost != run->server.url(QString()) || hosts.shushuAddress != QLatin1String("http://127.0.0.1:1/")) {
+        complain(QStringLiteral("the hosts are not all local (read before the demo CDN was served?)"));
         return nullptr;
     }
     return run.release();
