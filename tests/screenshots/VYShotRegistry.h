@@ -17,6 +17,9 @@ struct VYShot
     QSize size;      // the size the window must have
     std::function<QWidget *()> make;
     bool keep = false;
+    // Runs in a process of its own (the program starts itself for it), for windows
+    // that need fresh services, e.g. pointed at other hosts.
+    bool ownProcess = false;
 };
 
 // Shots register themselves from their own file, one file per window family:
