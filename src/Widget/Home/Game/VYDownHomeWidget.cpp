@@ -24,6 +24,7 @@
 #include "Widget/Home/Game/VYStartupGame.h"
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/VYDownloadBottomWidget.h"
+#include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYUIManager.h"
 
 #include <QDir>
@@ -140,7 +141,7 @@ void VYDownHomeWidget::connectGameServices()
     connect(data, &VYGameFileDataManager::remoteGameFilesTotalSizeSiganl, this, [this] {
         if (m_startDownloadWidget)
             m_startDownloadWidget->updateDiskSpaceInfo();
-        releaseUpdateButton();
+        releaseHeldButtons();
     });
     connect(data, &VYGameFileDataManager::showRepairBtnSignal, this, [this](bool) {
         VY_LOG_I("show repair btn");
@@ -368,6 +369,7 @@ void VYDownHomeWidget::showStartDownloadWidget()
     m_startDownloadWidget->show();
     m_startDownloadWidget->setLatestVersion(remoteVersion());
     m_startDownloadWidget->updateDiskSpaceInfo();
+    holdUntilFileList();
 }
 
 void VYDownHomeWidget::showUpdateGameWidget()
@@ -393,26 +395,50 @@ void VYDownHomeWidget::showUpdateGameWidget()
     m_startupWidget->setLatestVersion(remote);
     m_startupWidget->setCurrentVersion(local);
     m_startupWidget->setContentButtonVisible(!VYCommonUtil::isEqual(remote, local));
-    if (!VYGameFileDataManager::instance()->isFileListReady())
-        holdUpdateButton();
+    holdUntilFileList();
 }
 
-// Update scans the new version's file list: until it has arrived, a scan would check
-// the installed files against the old list.
-void VYDownHomeWidget::holdUpdateButton()
+// Update and Download scan (or fill the download queue from) the file list of the
+// configuration in use: before it has arrived, Update would check the installed files
+// against the old list and Download would find no list to scan.
+bool VYDownHomeWidget::holdUntilFileList()
 {
-    if (m_startupWidget && !m_startupWidget->isRunning())
+    if (VYGameFileDataManager::instance()->isFileListReady())
+        return false;
+    if (m_startupWidget && m_startupWidget->isUpdateMode() && !m_startupWidget->isRunning())
         m_startupWidget->enableGameBtn(false, tr("正在检查更新"));
+    if (m_startDownloadWidget)
+        m_startDownloadWidget->downloadButton()->setEnabled(false);
+    return true;
 }
 
-void VYDownHomeWidget::releaseUpdateButton()
+void VYDownHomeWidget::releaseHeldButtons()
 {
-    if (!m_startupWidget || !m_startupWidget->isUpdateMode() || m_startupWidget->isRunning())
-        return;
     if (!VYGameFileDataManager::instance()->isFileListReady())
         return;
-    m_startupWidget->setUpdateMode(true);
-    m_startupWidget->enableGameBtn(true, QString());
+    if (m_startDownloadWidget)
+        m_startDownloadWidget->downloadButton()->setEnabled(m_startDownloadWidget->isEnoughSpace());
+    if (m_startupWidget && m_startupWidget->isUpdateMode() && !m_startupWidget->isRunning()) {
+        m_startupWidget->setUpdateMode(true);
+        m_startupWidget->enableGameBtn(true, QString());
+    }
+    if (m_heldDownloadClick.held) {
+        // Queued: the list's signal is still being delivered.
+        QTimer::singleShot(0, this, &VYDownHomeWidget::runHeldDownloadClick);
+    }
+}
+
+void VYDownHomeWidget::runHeldDownloadClick()
+{
+    const HeldDownloadClick click = m_heldDownloadClick;
+    m_heldDownloadClick = HeldDownloadClick();
+    if (!click.held)
+        return;
+    if (!isShown(m_startDownloadWidget)) {
+        VY_LOG_I("held download click dropped: the install folder page has gone");
+        return;
+    }
+    onInstallFolderClicked(click.dirPath, click.isRedirect);
 }
 
 void VYDownHomeWidget::showStartupWidget()
@@ -450,6 +476,7 @@ void VYDownHomeWidget::showInstallFolderPageAgain()
     m_startDownloadWidget->setFolderSelectable(done <= 0);
     m_startDownloadWidget->setLatestVersion(remoteVersion());
     m_startDownloadWidget->updateDiskSpaceInfo();
+    holdUntilFileList();
     VYUIManager::instance()->setCurrentPage(VYPageChooseFolder);
 }
 
@@ -474,9 +501,8 @@ void VYDownHomeWidget::onOpenGameClicked(bool isUpdate)
         return;
     }
     ui->setCurrentPage(VYPageStartUpdate);
-    if (!VYGameFileDataManager::instance()->isFileListReady()) {
+    if (holdUntilFileList()) {
         VY_LOG_W("update clicked before the file list of version:%s", qUtf8Printable(remoteVersion()));
-        holdUpdateButton();
         return;
     }
     sendEvent(VYTrackEventId::StarterGameUpdateBegin, true);
@@ -528,6 +554,12 @@ void VYDownHomeWidget::adoptInstallFolder(const QString &dirPath)
 void VYDownHomeWidget::onInstallFolderClicked(const QString &dirPath, bool isRedirect)
 {
     VY_LOG_I("isRedirect:%d,checking:%d", isRedirect ? 1 : 0, m_isChecking ? 1 : 0);
+    if (holdUntilFileList()) {
+        VY_LOG_W("download clicked before the file list of version:%s, run once it has arrived",
+                 qUtf8Printable(remoteVersion()));
+        m_heldDownloadClick = HeldDownloadClick{true, dirPath, isRedirect};
+        return;
+    }
     sendEvent(VYTrackEventId::StarterGameDownBegin, true);
     adoptInstallFolder(dirPath);
     if (m_isChecking) {

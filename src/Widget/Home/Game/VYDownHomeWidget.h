@@ -92,11 +92,20 @@ private:
     void showInstallFolderPageAgain();
     void recordStartPage();
     void showRepairButton(bool visible);
-    void holdUpdateButton();
-    void releaseUpdateButton();
+    // Update and Download act on the file list of the configuration in use: until it
+    // has arrived their buttons are held (true), and then released.
+    bool holdUntilFileList();
+    void releaseHeldButtons();
+    void runHeldDownloadClick();
     void sendDownloadFinishedEvent(bool withLocal, int checkFrom);
 
     bool m_isChecking = true;
+    // A Download click made before the file list arrived, run once it has.
+    struct HeldDownloadClick {
+        bool held = false;
+        QString dirPath;
+        bool isRedirect = false;
+    } m_heldDownloadClick;
     bool m_isCacheFileUnMove = false;
     int m_versionRetryDelay = 0;
     int m_grayRetryDelay = 0;
