@@ -166,3 +166,18 @@ bool VYPlatformFile::isSameFile(const QString &first, const QString &second)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+int VYPlatformFile::addOwnerExecuteBit(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EACCES;
+    if ((info.st_mode & S_IXUSR) != 0)
+        return 0;
+    if (::chmod(name.constData(), (info.st_mode & 07777) | S_IXUSR) != 0)
+        return errno;
+    return 0;
+}

@@ -30,4 +30,7 @@ public:
     static bool isDiskFullError(int errorCode);
     // Both paths name the same file (also through links or hard links).
     static bool isSameFile(const QString &first, const QString &second);
+    // Gives a regular file its owner's execute bit (downloaded programs come without
+    // it): 0, or the errno of the failure (EACCES for anything but a regular file).
+    static int addOwnerExecuteBit(const QString &path);
 };

@@ -1,36 +1,18 @@
 #include "Platform/VYPlatformGameProcess.h"
 
+#include "Platform/VYPlatformFile.h"
 #include "Platform/VYPlatformProcess.h"
 #include "Platform/VYPlatformProcessList.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <cerrno>
-#include <sys/stat.h>
-
-namespace {
-int addOwnerExecuteBit(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0)
-        return errno;
-    if (!S_ISREG(info.st_mode))
-        return EACCES;
-    if ((info.st_mode & S_IXUSR) != 0)
-        return 0;
-    if (::chmod(name.constData(), (info.st_mode & 07777) | S_IXUSR) != 0)
-        return errno;
-    return 0;
-}
-}
 
 int VYPlatformGameProcess::start(const QString &executablePath)
 {
     if (executablePath.isEmpty())
         return ENOENT;
-    const int modeError = addOwnerExecuteBit(executablePath);
+    const int modeError = VYPlatformFile::addOwnerExecuteBit(executablePath);
     if (modeError != 0)
         return modeError;
     errno = 0;

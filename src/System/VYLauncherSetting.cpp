@@ -4,6 +4,7 @@
 #include "File/VYFilePreference.h"
 #include "File/VYFileUtil.h"
 #include "Platform/VYPlatformAutostart.h"
+#include "Platform/VYPlatformFile.h"
 #include "Platform/VYPlatformPaths.h"
 #include "Platform/VYPlatformProcess.h"
 #include "Platform/VYSingleInstance.h"
@@ -146,8 +147,7 @@ bool VYLauncherSetting::restartAfterInstall(const QString &installerPath)
         VYEventReport::reportSelfErrorMessage(message.constData(), -1);
         return false;
     }
-    QFile installer(installerPath);
-    installer.setPermissions(installer.permissions() | QFileDevice::ExeOwner);
+    VYPlatformFile::addOwnerExecuteBit(installerPath);
     if (!VYPlatformProcess::startDetached(installerPath, {QStringLiteral("install")})) {
         const QByteArray message = installerPath.toUtf8() + ", failed to start";
         VYEventReport::reportSelfErrorMessage(message.constData(), -1);
