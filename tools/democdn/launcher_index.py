@@ -56,8 +56,12 @@ def frame_command(number, frames, path):
             "-quality", "85", path]
 
 
+# ImageMagick's default face comes from a package a fresh machine need not have.
+SLOGAN_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+
+
 def slogan_command(path):
-    return ["convert", "-size", "372x120", "xc:none", "-fill", "#f2b552", "-stroke", "#3a1a10",
+    return ["convert", "-size", "372x120", "xc:none", "-font", SLOGAN_FONT, "-fill", "#f2b552", "-stroke", "#3a1a10",
             "-strokewidth", "2", "-pointsize", "44", "-gravity", "center",
             "-annotate", "+0+0", "Rise over Ashmoor", path]
 
