@@ -20,6 +20,8 @@ VYWorkerDownload::Result VYWorkerDownload::download(const Request &request,
     auto client = std::make_unique<VYClientDownload>(request.url);
     if (request.watchdogMs > 0)
         client->setWatchdogInterval(request.watchdogMs);
+    if (request.maxBytes > 0)
+        client->setExpectedBytes(request.maxBytes);
     m_client = client.get();
     m_result = &result;
     QEventLoop wait;

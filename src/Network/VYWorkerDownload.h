@@ -31,6 +31,7 @@ public:
         qint64 offset = 0;
         int watchdogMs = 0;  // 0: the transfer's default
         int timeLimitMs = 0; // 0: no limit of the wait
+        qint64 maxBytes = 0; // bytes the transfer may bring past offset; 0: no limit
     };
 
     struct Result
