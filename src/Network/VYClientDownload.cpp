@@ -137,6 +137,19 @@ void VYClientDownload::setExpectedBytes(qint64 bytes)
     m_expectedBytes = bytes;
 }
 
+void VYClientDownload::setMaxBytes(qint64 bytes)
+{
+    m_maxBytes = bytes;
+}
+
+// The smaller of the expected size and the cap that are set; 0 when neither is.
+qint64 VYClientDownload::byteLimit() const
+{
+    if (m_expectedBytes > 0 && m_maxBytes > 0)
+        return qMin(m_expectedBytes, m_maxBytes);
+    return qMax<qint64>(0, qMax(m_expectedBytes, m_maxBytes));
+}
+
 void VYClientDownload::restartWatchdog()
 {
     m_dataArrived = false;
@@ -188,11 +201,19 @@ void VYClientDownload::clientReadyRead()
     m_lastDataTick = VYCommonUtil::tickCount();
     if (!m_reply)
         return;
-    // The body of an error answer (a 404 page) is neither written nor counted, and
-    // nothing is after a fault of the transfer.
+    // The body of an error answer (a 404 page) is not written, and nothing is after a
+    // fault of the transfer. An error body still counts against the limit: one that
+    // never ends must not hold the transfer.
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_fault != Fault::None || (status.isValid() && !vyIsHttpSuccess(status.toInt()))) {
-        m_reply->readAll();
+        const qint64 discarded = m_reply->readAll().size();
+        if (m_fault != Fault::None)
+            return;
+        m_receivedBytes += discarded;
+        if (byteLimit() > 0 && m_receivedBytes > byteLimit())
+            failTransfer(Fault::TooMuchData, QStringLiteral("%1,error answer longer than %2 bytes")
+                                                 .arg(m_urlText)
+                                                 .arg(byteLimit()));
         return;
     }
     if (status.toInt() == 200 && m_startOffset > 0) {
@@ -209,6 +230,7 @@ void VYClientDownload::clientReadyRead()
     bool hasFile = false;
     bool tooMuchData = false;
     int diskFullError = 0;
+    const qint64 limit = byteLimit();
     {
         QMutexLocker locker(&m_fileLock);
         // After an abort from another thread nothing more is written or reported.
@@ -219,7 +241,7 @@ void VYClientDownload::clientReadyRead()
             const qint64 n = m_reply->read(m_readPiece.data(), m_readPiece.size());
             if (n <= 0)
                 break;
-            if (m_expectedBytes > 0 && m_receivedBytes + n > m_expectedBytes) {
+            if (limit > 0 && m_receivedBytes + n > limit) {
                 tooMuchData = true;
                 break;
             }
@@ -244,7 +266,7 @@ void VYClientDownload::clientReadyRead()
     }
     if (tooMuchData) {
         failTransfer(Fault::TooMuchData,
-                     QStringLiteral("%1,more than the %2 bytes expected").arg(m_urlText).arg(m_expectedBytes));
+                     QStringLiteral("%1,more than the %2 bytes expected").arg(m_urlText).arg(limit));
         return;
     }
     if (hasFile && written != received)

@@ -46,6 +46,9 @@ public:
     // The bytes the next transfer may bring (the file's size less the start offset);
     // past them it stops and fails with VYHttpTooMuchData. 0 or less: no limit.
     void setExpectedBytes(qint64 bytes);
+    // The most bytes the next transfer may bring when its size is not known: past them
+    // it stops and fails the same way; a shorter answer is fine. 0 or less: no cap.
+    void setMaxBytes(qint64 bytes);
 
 signals:
     void vyProgress(qlonglong size);
@@ -65,6 +68,7 @@ private:
     void reportFault();
     void reportFailedAnswer(int status, bool overTime);
     void removeTargetFile();
+    qint64 byteLimit() const;
     bool openTargetFile(const QString &targetPath);
     QByteArray rangeHeaderValue() const;
     void restartWatchdog();
@@ -90,6 +94,7 @@ private:
     quint32 m_lastDataTick = 0;
     QByteArray m_readPiece;  // reused for every chunk read from the reply
     qint64 m_expectedBytes = 0;
+    qint64 m_maxBytes = 0;
     qint64 m_receivedBytes = 0;
     Fault m_fault = Fault::None;
     QString m_faultText;

@@ -21,7 +21,7 @@ VYWorkerDownload::Result VYWorkerDownload::download(const Request &request,
     if (request.watchdogMs > 0)
         client->setWatchdogInterval(request.watchdogMs);
     if (request.maxBytes > 0)
-        client->setExpectedBytes(request.maxBytes);
+        client->setMaxBytes(request.maxBytes);
     m_client = client.get();
     m_result = &result;
     QEventLoop wait;

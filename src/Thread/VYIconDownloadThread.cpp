@@ -4,7 +4,9 @@
 #include "Common/VYMd5.h"
 #include "File/VYFileUtil.h"
 #include "Model/VYCommonInfo.h"
+#include "Network/VYHttpResultCode.h"
 #include "Network/VYWorkerDownload.h"
+#include "Report/VYEventReport.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -75,10 +77,18 @@ void VYIconDownloadThread::run()
     if (itemCount() == 0)
         VY_LOG_I("%s", m_texts.emptyList);
     while (VYCommonInfo *item = takeNextItem()) {
-        if (fetchCurrentItem(*item))
+        bool tooLarge = false;
+        if (fetchCurrentItem(*item, &tooLarge)) {
             delete item;
-        else
+        } else if (tooLarge) {
+            // The same address would only send too much again.
+            const QByteArray message = QByteArray("icon larger than ") + QByteArray::number(kMaxIconBytes)
+                + " bytes, given up: " + item->url.toUtf8();
+            VYEventReport::reportServerErrorMessage(message.constData(), -1);
+            delete item;
+        } else {
             retryLaterOrDrop(item);
+        }
     }
     m_transfer->endRun();
     emit downloadFinshed();
@@ -114,7 +124,7 @@ VYCommonInfo *VYIconDownloadThread::takeNextItem()
     return (m_aborted || m_items.isEmpty()) ? nullptr : m_items.takeFirst();
 }
 
-bool VYIconDownloadThread::fetchCurrentItem(VYCommonInfo &item)
+bool VYIconDownloadThread::fetchCurrentItem(VYCommonInfo &item, bool *tooLarge)
 {
     if (isFileMd5Equal(item.localPath, item.md5)) {
         VY_LOG_I("%s,exited", qUtf8Printable(item.localPath));
@@ -124,7 +134,7 @@ bool VYIconDownloadThread::fetchCurrentItem(VYCommonInfo &item)
     if (QFileInfo::exists(item.localPath))
         VYFileUtil::deleteFile(item.localPath);
 
-    if (!transferItem(item))
+    if (!transferItem(item, tooLarge))
         return false;
     if (isFileMd5Equal(item.localPath, item.md5)) {
         VY_LOG_I("%s,succeed in download", qUtf8Printable(item.url));
@@ -135,7 +145,7 @@ bool VYIconDownloadThread::fetchCurrentItem(VYCommonInfo &item)
     return false;
 }
 
-bool VYIconDownloadThread::transferItem(const VYCommonInfo &item)
+bool VYIconDownloadThread::transferItem(const VYCommonInfo &item, bool *tooLarge)
 {
     // An abort after this look is posted to the transfer and ends it once it waits.
     if (isAborted())
@@ -143,7 +153,9 @@ bool VYIconDownloadThread::transferItem(const VYCommonInfo &item)
     VYWorkerDownload::Request request;
     request.url = item.url;
     request.targetPath = item.localPath;
+    request.maxBytes = kMaxIconBytes;
     const VYWorkerDownload::Result result = m_transfer->download(request, nullptr);
+    *tooLarge = result.end == VYWorkerDownload::End::Failed && result.code == VYHttpTooMuchData;
     if (result.end == VYWorkerDownload::End::Failed && (result.started || result.code != 0))
         VY_LOG_I("download failed:%s", qUtf8Printable(result.message));
     if (!result.started)

@@ -34,6 +34,9 @@ public:
     };
 
     static constexpr int kMaxTries = 3;
+    // An image transfer that brings more bytes fails, its file is removed and the
+    // image is given up at once.
+    static constexpr qint64 kMaxIconBytes = 4 * 1024 * 1024;
     // Pause after an image's n-th failure: n times this. Tests shorten it.
     static inline int s_retryPauseMs = 1000;
 
@@ -59,9 +62,10 @@ private:
     void dropItemsWithoutPath();
     VYCommonInfo *takeNextItem();
     // True when the current image is in the cache with its MD5 afterwards.
-    bool fetchCurrentItem(VYCommonInfo &item);
-    // Downloads the image into its cache file: true when the transfer finished.
-    bool transferItem(const VYCommonInfo &item);
+    bool fetchCurrentItem(VYCommonInfo &item, bool *tooLarge);
+    // Downloads the image into its cache file: true when the transfer finished;
+    // tooLarge tells a transfer that passed kMaxIconBytes.
+    bool transferItem(const VYCommonInfo &item, bool *tooLarge);
     void retryLaterOrDrop(VYCommonInfo *item);
     void pauseBeforeRetry(int tries);
     bool isAborted();

@@ -6,6 +6,7 @@
 #include "File/VYIconCacheName.h"
 #include "Model/VYBarNewsModel.h"
 #include "Network/VYClientDownload.h"
+#include "Network/VYHttpResultCode.h"
 #include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
 
@@ -178,9 +179,18 @@ void VYImageThread::run()
     int failuresInRow = 0;
     while (std::unique_ptr<VYBarNewsModel> banner = takeNextBanner(generation)) {
         QImage image;
-        if (!banner->getLocalImagePath().isEmpty() && downloadPicture(*banner, generation, image)) {
+        const Fetch fetched =
+            banner->getLocalImagePath().isEmpty() ? Fetch::Failed : downloadPicture(*banner, generation, image);
+        if (fetched == Fetch::Arrived) {
             failuresInRow = 0;
             postDelivery(*banner, image, generation);
+            continue;
+        }
+        // The same address would only send too much again: the banner is left out.
+        if (fetched == Fetch::TooLarge) {
+            const QByteArray message = QByteArray("banner picture larger than ")
+                + QByteArray::number(kMaxPictureBytes) + " bytes, left out: " + banner->imgUrl.toUtf8();
+            VYEventReport::reportServerErrorMessage(message.constData(), -1);
             continue;
         }
         requeueUnlessAborted(std::move(banner), generation);
@@ -200,7 +210,7 @@ std::unique_ptr<VYBarNewsModel> VYImageThread::takeNextBanner(quint64 &generatio
     return std::unique_ptr<VYBarNewsModel>(m_queue.takeFirst());
 }
 
-bool VYImageThread::downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image)
+VYImageThread::Fetch VYImageThread::downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image)
 {
     const QString path = banner.getLocalImagePath();
     const QString partPath = path + kPartSuffix;
@@ -209,26 +219,29 @@ bool VYImageThread::downloadPicture(const VYBarNewsModel &banner, quint64 genera
         VYFileUtil::deleteFile(partPath);
 
     VYClientDownload client(banner.imgUrl);
-    const bool arrived = waitForTransfer(client, partPath, generation);
+    client.setMaxBytes(kMaxPictureBytes);
+    const Fetch fetched = waitForTransfer(client, partPath, generation);
     QSize size;
     {
         QMutexLocker locker(&m_mutex);
         size = m_pictureSize;
     }
-    if (!arrived || !loadImage(partPath, size, image)) {
+    if (fetched != Fetch::Arrived || !loadImage(partPath, size, image)) {
         deletePartialFile(partPath);
-        return false;
+        return fetched == Fetch::TooLarge ? Fetch::TooLarge : Fetch::Failed;
     }
     replaceCacheFile(partPath, path);
-    return true;
+    return Fetch::Arrived;
 }
 
-bool VYImageThread::waitForTransfer(VYClientDownload &client, const QString &targetPath, quint64 generation)
+VYImageThread::Fetch VYImageThread::waitForTransfer(VYClientDownload &client, const QString &targetPath,
+                                                    quint64 generation)
 {
     // A loop of its own per transfer: an end or an abort that came before the wait can
     // never cut a later transfer short.
     QEventLoop loop;
     bool finished = false;
+    bool tooLarge = false;
     m_transferLoop = &loop;
     m_transferEnded = false;
     const auto endTransfer = [this] {
@@ -243,6 +256,7 @@ bool VYImageThread::waitForTransfer(VYClientDownload &client, const QString &tar
     });
     connect(&client, &VYClientDownload::vyError, &client, [&, this, generation](int nCode, const QString &errorMessage) {
         VY_LOG_I("bAbort:%d,errCode:%d,%s", isAborted(generation) ? 1 : 0, nCode, qUtf8Printable(errorMessage));
+        tooLarge = nCode == VYHttpTooMuchData;
         endTransfer();
     });
     bool aborted = false;
@@ -260,7 +274,11 @@ bool VYImageThread::waitForTransfer(VYClientDownload &client, const QString &tar
         aborted = aborted || m_generation != generation;
     }
     m_transferLoop = nullptr;
-    return finished && !aborted;
+    if (aborted)
+        return Fetch::Failed;
+    if (tooLarge)
+        return Fetch::TooLarge;
+    return finished ? Fetch::Arrived : Fetch::Failed;
 }
 
 bool VYImageThread::isAborted(quint64 generation)

@@ -34,6 +34,9 @@ public:
     static inline int s_maxRetryPauseMs = 30000;
     // A picture that claims more pixels than this on either side is refused.
     static constexpr int kMaxPictureSide = 4096;
+    // A picture transfer that brings more bytes fails, its file is removed and the
+    // banner is left out.
+    static constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
 
     explicit VYImageThread(QObject *parent = nullptr);
     ~VYImageThread() override;
@@ -64,9 +67,10 @@ protected:
 
 private:
     // Worker steps.
+    enum class Fetch { Arrived, Failed, TooLarge };
     std::unique_ptr<VYBarNewsModel> takeNextBanner(quint64 &generation);
-    bool downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image);
-    bool waitForTransfer(VYClientDownload &client, const QString &targetPath, quint64 generation);
+    Fetch downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image);
+    Fetch waitForTransfer(VYClientDownload &client, const QString &targetPath, quint64 generation);
     void requeueUnlessAborted(std::unique_ptr<VYBarNewsModel> banner, quint64 generation);
     // Waits before the next try; an abort of the batch ends the wait.
     void pauseAfterFailure(int failuresInRow, quint64 generation);

@@ -5,9 +5,12 @@
 #include "System/VYSystem.h"
 #include "Thread/VYCommonThread.h"
 #include "Thread/VYSoicalMediaThread.h"
+#include "Report/VYTrackEventId.h"
 #include "support/VYLogCapture.h"
+#include "support/VYFileSizeLimit.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
+#include "support/VYTrackCapture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -162,6 +165,64 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_models[1]->getLocalIconPath()));
         QVERIFY(log.contains("url empty"));
         QVERIFY(log.contains("end download Common res"));
+    }
+
+    // An image whose answer never ends (a body past the cap, or an error page) is
+    // stopped at the cap, its file removed and given up at once, reported once; the
+    // other images and the end of the pass come all the same. Both strips share the rule.
+    void endlessBodyStoppedAtTheCap_data()
+    {
+        QTest::addColumn<bool>("social");
+        QTest::addColumn<int>("status");
+        QTest::newRow("issue icons") << false << 0;
+        QTest::newRow("social buttons") << true << 0;
+        QTest::newRow("an error page that never ends") << false << 404;
+    }
+
+    void endlessBodyStoppedAtTheCap()
+    {
+        QFETCH(bool, social);
+        QFETCH(int, status);
+        // Bounds the disk should the cap ever be lost.
+        VYFileSizeLimit disk(64 * 1024 * 1024);
+        VYTrackCapture track;
+        VYTestHttpServer::Behaviour endless;
+        endless.endless = true;
+        endless.status = status;
+        m_server->setBehaviour("/endless.png", endless);
+        const QByteArray good = "good icon bytes";
+        m_server->addFile("/good.png", good);
+        const QString endlessUrl = m_server->url("/endless.png");
+        const QString goodUrl = m_server->url("/good.png");
+        const QString endlessMd5 = md5Of("never sent");
+
+        std::unique_ptr<VYIconDownloadThread> thread;
+        QString endlessPath;
+        QString goodPath;
+        VYSocialModel socialModel(QVariantMap{{"switch", 1}, {"buttonSrc", endlessUrl}, {"buttonMd5", endlessMd5},
+                                              {"qrCodeSrc", goodUrl}, {"qrCodeMd5", md5Of(good)}});
+        const QList<VYSocialModel *> socialModels{&socialModel};
+        if (social) {
+            QVERIFY(VYIconCacheName::cachePath(endlessMd5, endlessUrl, &endlessPath));
+            QVERIFY(VYIconCacheName::cachePath(md5Of(good), goodUrl, &goodPath));
+            socialModel.setLocalButtonPath(endlessPath);
+            socialModel.setLocalQrCodePath(goodPath);
+            thread = std::make_unique<VYSoicalMediaThread>(&socialModels);
+        } else {
+            m_models << issueEntry(endlessUrl, endlessMd5) << issueEntry(goodUrl, md5Of(good));
+            endlessPath = m_models[0]->getLocalIconPath();
+            goodPath = m_models[1]->getLocalIconPath();
+            thread = std::make_unique<VYCommonThread>(&m_models);
+        }
+        QVERIFY(runPass(*thread, 60000));
+
+        QCOMPARE(m_server->requests("/endless.png").size(), 1);
+        QVERIFY(!QFileInfo::exists(endlessPath));
+        QCOMPARE(readFile(goodPath), good);
+        const QList<QJsonObject> reports = track.events(VYTrackEventId::ServerError);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().value("msg").toString(),
+                 QStringLiteral("icon larger than 4194304 bytes, given up: ") + endlessUrl);
     }
 
     // A hostile MD5 can neither read, write nor delete a file outside the image folder.

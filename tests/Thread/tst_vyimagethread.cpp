@@ -1,10 +1,13 @@
 #include "Common/VYMd5.h"
 #include "Model/VYBarNewsModel.h"
+#include "Report/VYTrackEventId.h"
 #include "System/VYSystem.h"
 #include "Thread/VYImageThread.h"
 #include "support/VYTestFiles.h"
+#include "support/VYFileSizeLimit.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
+#include "support/VYTrackCapture.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -276,6 +279,36 @@ private slots:
         QVERIFY(!QFile::exists(cachePathOf(model.imgUrl)));
         thread.abort();
         QTRY_VERIFY(!thread.isRunning());
+    }
+
+    // A picture whose answer never ends is stopped at the cap, its piece removed, and
+    // left out for good (reported once); the banner after it still arrives.
+    void endlessPictureLeftOutAtTheCap()
+    {
+        // Bounds the disk should the cap ever be lost.
+        VYFileSizeLimit disk(64 * 1024 * 1024);
+        VYTrackCapture track;
+        VYTestHttpServer::Behaviour endless;
+        endless.endless = true;
+        m_server->setBehaviour(QStringLiteral("/endless.png"), endless);
+        m_server->addFile(QStringLiteral("/next.png"), pngBytes(QSize(30, 30)));
+        VYImageThread thread;
+        Deliveries deliveries(&thread);
+        const VYBarNewsModel endlessBanner = banner(m_server->url(QStringLiteral("/endless.png")));
+        const VYBarNewsModel next = banner(m_server->url(QStringLiteral("/next.png")));
+        QCOMPARE(thread.addModel(&endlessBanner), 0);
+        QCOMPARE(thread.addModel(&next), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries.list.size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!thread.isRunning(), 10000);
+        QCOMPARE(deliveries.list.first().index, 1);
+        QCOMPARE(m_server->requests(QStringLiteral("/endless.png")).size(), 1);
+        QVERIFY(!QFile::exists(cachePathOf(endlessBanner.imgUrl)));
+        QVERIFY(!QFile::exists(cachePathOf(endlessBanner.imgUrl) + QStringLiteral(".part")));
+        const QList<QJsonObject> reports = track.events(VYTrackEventId::ServerError);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().value("msg").toString(),
+                 QStringLiteral("banner picture larger than 16777216 bytes, left out: ") + endlessBanner.imgUrl);
     }
 
     void abortDuringStalledTransfer()

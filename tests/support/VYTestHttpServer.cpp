@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr qint64 kPieceBytes = 256 * 1024;
@@ -253,6 +254,16 @@ Answer VYTestHttpServer::Core::buildAnswer(const Request &request)
     if (!known) {
         status = 404;
         answer.body = "not found";
+    } else if (behaviour.endless && status == 0) {
+        // What is asked for of the body, never an error: the filler follows it.
+        const QByteArray range = request.header("Range");
+        qint64 first = 0, last = 0;
+        bool unsatisfiable = false;
+        status = 200;
+        if (!range.isNull() && parseRange(range, content.size(), &first, &last, &unsatisfiable)) {
+            status = 206;
+            answer.body = content.mid(first);
+        }
     } else if (status == 0 || status == 206) {
         const QByteArray range = request.header("Range");
         qint64 first = 0, last = 0;
@@ -276,7 +287,7 @@ Answer VYTestHttpServer::Core::buildAnswer(const Request &request)
     if (statusHasNoBody(status))
         answer.body.clear();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    if (!behaviour.omitContentLength && !statusHasNoBody(status))
+    if (!behaviour.omitContentLength && !behaviour.endless && !statusHasNoBody(status))
         head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     head += "Accept-Ranges: bytes\r\nConnection: close\r\n";
     for (const auto &header : headers + behaviour.headers)
@@ -300,7 +311,7 @@ void VYTestHttpServer::Core::pump(const std::shared_ptr<Connection> &connection)
 {
     const Behaviour &behaviour = connection->answer.behaviour;
     const qint64 size = connection->answer.body.size();
-    qint64 stopAt = size;
+    qint64 stopAt = behaviour.endless ? std::numeric_limits<qint64>::max() : size;
     if (behaviour.stallAfterBytes >= 0)
         stopAt = std::min(stopAt, behaviour.stallAfterBytes);
     if (behaviour.dropAfterBytes >= 0)
@@ -308,11 +319,20 @@ void VYTestHttpServer::Core::pump(const std::shared_ptr<Connection> &connection)
 
     QTcpSocket *socket = connection->socket;
     while (connection->sent < stopAt) {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;  // the client has gone: an endless body ends here
         if (behaviour.chunkBytes <= 0 && socket->bytesToWrite() > kMaxPendingBytes)
             return;  // resumed by bytesWritten
         const qint64 piece = behaviour.chunkBytes > 0 ? behaviour.chunkBytes : kPieceBytes;
-        const qint64 n = std::min(piece, stopAt - connection->sent);
-        socket->write(connection->answer.body.constData() + connection->sent, n);
+        qint64 n = std::min(piece, stopAt - connection->sent);
+        if (connection->sent < size) {
+            n = std::min(n, size - connection->sent);
+            socket->write(connection->answer.body.constData() + connection->sent, n);
+        } else {
+            static const QByteArray filler(kPieceBytes, 'x');
+            n = std::min(n, kPieceBytes);
+            socket->write(filler.constData(), n);
+        }
         connection->sent += n;
         if (behaviour.chunkBytes > 0 && connection->sent < stopAt) {
             QTimer::singleShot(behaviour.chunkIntervalMs, socket, [this, connection] { pump(connection); });

@@ -13,7 +13,7 @@
 //
 // Paths are scripted: addFile() gives a path its bytes (GET answers 200, or 206 with
 // "Content-Range" for a "Range" request, 416 for a range past the end), setBehaviour()
-// bends the answer (status, delays, trickle, stall, drop, silence). A path with
+// bends the answer (status, delays, trickle, stall, drop, silence, endless body). A path with
 // neither answers 404. Every complete request is logged for assertions.
 class VYTestHttpServer
 {
@@ -33,6 +33,7 @@ public:
         qint64 dropAfterBytes = -1;     // after this many body bytes close the connection
         bool silent = false;            // read the request, never answer, keep the connection
         bool dropWithoutAnswer = false; // read the request, close the connection without a word
+        bool endless = false;           // after the body, filler bytes until the client closes (no length)
     };
 
     struct Request
