@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
+#include <cmath>
+
 namespace {
 // A missing key is reported; a key of another type leaves the field cleared, silently.
 QJsonValue readKey(const QJsonObject &release, const char *key, const char *missingMessage)
@@ -49,13 +51,24 @@ void VYUpdateModel::setData(const QJsonObject *release)
         installerMD5 = value.toString();
     value = readKey(*release, "installerSize", "self update data error, installerSize is null");
     if (value.isDouble())
-        installerSize = static_cast<qint64>(value.toDouble());
+        installerSize = sizeOf(value.toDouble());
     value = readKey(*release, "changelog", "self update data error, changelog is null");
     if (value.isObject())
         readChangelog(value.toObject());
     value = readKey(*release, "cdnList", "self update data error, cdnList is null");
     if (value.isArray())
         readCdnList(value.toArray());
+}
+
+// A whole number of bytes up to kMaxInstallerSize; anything else (a fraction, a
+// negative number, 1e300, which no 64-bit integer holds) is refused and reads 0.
+qint64 VYUpdateModel::sizeOf(double number)
+{
+    if (number >= 0.0 && number <= double(kMaxInstallerSize) && number == std::floor(number))
+        return static_cast<qint64>(number);
+    VYEventReport::reportSelfErrorMessage("self update data error, installerSize is not a whole number from 0 to 2^50",
+                                          -1);
+    return 0;
 }
 
 void VYUpdateModel::readChangelog(const QJsonObject &changelogObject)

@@ -45,6 +45,9 @@ public:
     bool checkCacheFileValid();
     bool deleteCacheFile();
 
+    // The largest installer size taken from a release (2^50 bytes).
+    static constexpr qint64 kMaxInstallerSize = qint64(1) << 50;
+
     QString version;
     QString installer;
     QString changelog;
@@ -52,6 +55,7 @@ public:
     qint64 installerSize = 0;
 
 private:
+    static qint64 sizeOf(double number);
     QString installerFileName() const;
     void readChangelog(const QJsonObject &changelogObject);
     void readCdnList(const QJsonArray &array);

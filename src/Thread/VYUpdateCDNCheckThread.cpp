@@ -60,6 +60,12 @@ void VYUpdateCDNCheckThread::run()
         finish();
         return;
     }
+    if (m_model->installerSize <= 0) {
+        // Nothing could hold a turn to the installer's size.
+        VY_LOG_I("installer size unknown");
+        finish();
+        return;
+    }
     const QString cachePath = m_model->getCachePath();
     VY_LOG_I("cachePath %s", qUtf8Printable(cachePath));
     for (const std::shared_ptr<VYCDNData> &cdn : cdnList) {
@@ -86,6 +92,7 @@ bool VYUpdateCDNCheckThread::tryCdn(const std::shared_ptr<VYCDNData> &cdn, const
     request.url = m_model->getDownloadUrl(cdn.get());
     request.targetPath = cachePath;
     request.offset = fileSizeOrZero(cachePath);
+    request.maxBytes = m_model->installerSize - request.offset;
     request.watchdogMs = kWatchdogIntervalMs;
     request.timeLimitMs = s_trialMs;
     VY_LOG_I("download file start offset : %lld, url:%s", static_cast<long long>(request.offset),
@@ -113,7 +120,7 @@ bool VYUpdateCDNCheckThread::tryCdn(const std::shared_ptr<VYCDNData> &cdn, const
 bool VYUpdateCDNCheckThread::cachedFileComplete(const QString &cachePath)
 {
     const qint64 size = fileSizeOrZero(cachePath);
-    if (size <= 0 || m_model->installerSize <= 0 || size < m_model->installerSize)
+    if (size <= 0 || size < m_model->installerSize)
         return false;
     if (size == m_model->installerSize && m_model->checkCacheFileValid()) {
         VY_LOG_I("cached installer complete and valid");

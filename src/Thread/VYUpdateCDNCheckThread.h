@@ -12,8 +12,10 @@ class VYWorkerDownload;
 // Chooses the CDN of a launcher installer download: each CDN of the release, in
 // order, downloads the installer into its cache file (resumed from the bytes there)
 // for a short while and is scored from the bytes and the time; the lowest score is
-// stored in the release as its selected CDN. The trial's bytes stay in the file.
-// A file that becomes (or already is) complete and valid ends the trial at once.
+// stored in the release as its selected CDN. The trial's bytes stay in the file,
+// which never grows past the installer's size: a CDN that sends more fails its turn
+// and the file is removed. A release without a size is not tried. A file that
+// becomes (or already is) complete and valid ends the trial at once.
 //
 // Use: create on a release, connect the signals (they reach their receivers queued),
 // start(); one run per object; cancel() from any thread. didFinish is its last act.

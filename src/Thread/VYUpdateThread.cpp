@@ -56,10 +56,16 @@ void VYUpdateThread::run()
         VY_LOG_I("url is empty");
         return;
     }
+    if (m_model->installerSize <= 0) {
+        // Nothing could hold the transfer to the installer's size.
+        emit error(QStringLiteral("installer size unknown"));
+        return;
+    }
     request.targetPath = m_model->getCachePath();
     request.offset = resumeOffset(request.targetPath);
     if (request.offset < 0)
         return;
+    request.maxBytes = m_model->installerSize - request.offset;
     emit progress(request.offset);
     const VYWorkerDownload::Result result = m_transfer->download(request, [this](qlonglong size) {
         if (size > 0)

@@ -8,8 +8,10 @@ class VYUpdateModel;
 class VYWorkerDownload;
 
 // Downloads the installer of a release from its selected CDN (else its first) into
-// its cache file, resumed from the bytes there. A file of the installer's size with
-// the right MD5 is only reported; a wrong or larger one is downloaded again from 0.
+// its cache file, resumed from the bytes there, and never past the installer's size
+// (a transfer that brings more fails and its file is removed). A file of the
+// installer's size with the right MD5 is only reported; a wrong or larger one is
+// downloaded again from 0.
 //
 // Use: created once, reused with setModel() and start(); stop() from any thread.
 // The signals come from the worker thread and reach their receivers queued.

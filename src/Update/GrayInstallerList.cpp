@@ -9,6 +9,9 @@
 #include <QJsonParseError>
 #include <QUrlQuery>
 
+#include <climits>
+#include <cmath>
+
 QUrl GrayInstallerList::requestUrl(const QString &grayUrl, const QString &deviceId, const QString &gameId, int appId)
 {
     QUrl url(grayUrl, QUrl::StrictMode);
@@ -25,6 +28,18 @@ QUrl GrayInstallerList::requestUrl(const QString &grayUrl, const QString &device
     return url;
 }
 
+// Only the JSON number 0 says gray: a whole number in int's range is the code itself;
+// anything else ("1", null, true, [0], {}, 0.5, 1e30) is an error code.
+int GrayInstallerList::codeOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return kNotACode;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < double(INT_MIN) || number > double(INT_MAX))
+        return kNotACode;
+    return int(number);
+}
+
 int GrayInstallerList::parse(const QString &body, QString *data, bool *isGray)
 {
     if (body.isEmpty())
@@ -39,7 +54,7 @@ int GrayInstallerList::parse(const QString &body, QString *data, bool *isGray)
     const QJsonObject reply = document.object();
     if (!reply.contains(QLatin1String("code")))
         return -1;
-    const int code = reply.value(QLatin1String("code")).toInt();
+    const int code = codeOf(reply.value(QLatin1String("code")));
     *isGray = code == 0;
     VY_LOG_I("gray code:%d", code);
     const QJsonValue dataValue = reply.value(QLatin1String("data"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 #include <QUrl>
 
@@ -15,4 +16,10 @@ public:
     // 0 with data set to "data" as compact JSON; -1 otherwise. isGray is set once the
     // reply has a "code", even when its data is then unusable.
     static int parse(const QString &body, QString *data, bool *isGray);
+
+private:
+    // The code a reply's "code" value stands for: kNotACode unless it is a JSON number
+    // that is a whole int.
+    static constexpr int kNotACode = -1;
+    static int codeOf(const QJsonValue &value);
 };

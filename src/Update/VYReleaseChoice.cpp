@@ -17,6 +17,11 @@ bool VYReleaseChoice::offerable(const QString &ownVersion, const VYUpdateModel &
         VYEventReport::reportSelfErrorMessage("self update not offered, installer name is not a plain file name", -1);
         return false;
     }
+    // The download is held to the installer's size: without one it could not end.
+    if (release.installerSize <= 0) {
+        VYEventReport::reportSelfErrorMessage("self update not offered, installer size is unknown", -1);
+        return false;
+    }
     return true;
 }
 

@@ -6,7 +6,7 @@ class VYUpdateModel;
 
 // Which launcher release to offer: an optional release newer than the launcher
 // first, else a default release newer than the launcher (forced). A release whose
-// installer has no plain file name is never offered.
+// installer has no plain file name or no size is never offered.
 class VYReleaseChoice
 {
 public:

@@ -1,7 +1,9 @@
 #include "Model/VYCDNData.h"
 #include "Model/VYUpdateModel.h"
 #include "Thread/VYUpdateCDNCheckThread.h"
+#include "support/VYFileSizeLimit.h"
 #include "support/VYInstallerFixture.h"
+#include "support/VYLogCapture.h"
 #include "support/VYQtWarningCount.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
@@ -215,6 +217,37 @@ private slots:
         QVERIFY(trial.complete);
         QCOMPARE(server.requestCount(), 0);
         QCOMPARE(VYInstallerFixture::readCache(&model), fixture.bytes);
+    }
+
+    // CDNs whose answer never ends: each turn stops at the installer's size less what
+    // the file held, fails and leaves no file behind; no turn waits out its time.
+    void endlessAnswersStopAtTheInstallerSize()
+    {
+        VYFileSizeLimit disk(64 * 1024 * 1024);
+        VYLogCapture log;
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, 100000);
+        Behaviour endless;
+        endless.endless = true;
+        server.setBehaviour(fixture.pathOn("a"), endless);
+        server.setBehaviour(fixture.pathOn("b"), endless);
+        VYUpdateModel model;
+        fixture.fill(&model);
+        QVERIFY(VYInstallerFixture::writeCache(&model, fixture.bytes.left(30000)));
+        VYUpdateCDNCheckThread::s_trialMs = 30000;
+        const Trial trial = runTrial(&model);
+        VYUpdateCDNCheckThread::s_trialMs = 600;
+
+        QCOMPARE(trial.finishes, 1);
+        QVERIFY(!trial.complete);
+        QCOMPARE(rangeOf(server, "a"), QByteArray("bytes=30000-"));
+        QCOMPARE(rangeOf(server, "b"), QByteArray("bytes=0-"));
+        int turnsOverSize = 0;
+        for (const VYLogCapture::Line &line : log.lines())
+            turnsOverSize += line.text.contains("download connect fail, code:-3,") ? 1 : 0;
+        QCOMPARE(turnsOverSize, 2);
+        QVERIFY(!QFile::exists(model.getCachePath()));
+        QVERIFY(trial.received <= 70000 + 100000);
     }
 
     void emptyCdnList()

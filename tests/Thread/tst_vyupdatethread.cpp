@@ -2,6 +2,7 @@
 #include "Model/VYUpdateModel.h"
 #include "Thread/VYUpdateMD5Thread.h"
 #include "Thread/VYUpdateThread.h"
+#include "support/VYFileSizeLimit.h"
 #include "support/VYInstallerFixture.h"
 #include "support/VYQtWarningCount.h"
 #include "support/VYLogCapture.h"
@@ -226,19 +227,69 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("cdnData is null")));
     }
 
+    // The answer comes from the MD5: a file of the right size with one byte changed is
+    // no installer.
+    void md5Thread_data()
+    {
+        QTest::addColumn<QString>("cache");
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("no file") << "none" << false;
+        QTest::newRow("the installer") << "installer" << true;
+        QTest::newRow("one byte short") << "short" << false;
+        QTest::newRow("same size, one byte changed") << "changed" << false;
+    }
+
     void md5Thread()
     {
+        QFETCH(QString, cache);
+        QFETCH(bool, direct);
         VYTestHttpServer server;
         VYInstallerFixture fixture(&server, {"a"}, 1000);
         VYUpdateModel model;
         fixture.fill(&model);
-        QVERIFY(!md5ThreadAnswer(&model));
-        QVERIFY(VYInstallerFixture::writeCache(&model, fixture.bytes));
-        QVERIFY(md5ThreadAnswer(&model));
-        QVERIFY(QFile::exists(model.getCachePath()));
-        QVERIFY(VYInstallerFixture::writeCache(&model, fixture.bytes.left(999)));
-        QVERIFY(!md5ThreadAnswer(&model));
+        QVERIFY(fixture.writeCacheOf(&model, cache));
+        QCOMPARE(md5ThreadAnswer(&model), direct);
+        // A file that is not the installer goes.
+        QCOMPARE(QFile::exists(model.getCachePath()), direct);
+    }
+
+    // An answer that never ends is stopped at the installer's size less the cached
+    // part: the transfer fails, its file is removed and error follows.
+    void endlessAnswerStopsAtTheInstallerSize()
+    {
+        VYFileSizeLimit disk(64 * 1024 * 1024);
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a"}, kSize);
+        VYTestHttpServer::Behaviour endless;
+        endless.endless = true;
+        server.setBehaviour(fixture.pathOn("a"), endless);
+        VYUpdateModel model;
+        fixture.fill(&model);
+        QVERIFY(VYInstallerFixture::writeCache(&model, fixture.bytes.left(kSize / 2)));
+        const Run run = runDownload(&model);
+        QCOMPARE(run.finished, 0);
+        QCOMPARE(run.errors.size(), 1);
+        QVERIFY2(run.errors.first().endsWith(QStringLiteral("more than the %1 bytes expected").arg(kSize / 2)),
+                 qPrintable(run.errors.first()));
+        QCOMPARE(server.requests().size(), 1);
         QVERIFY(!QFile::exists(model.getCachePath()));
+        qint64 reported = 0;
+        for (qlonglong size : run.progress)
+            reported += size;
+        QVERIFY(reported <= kSize);
+    }
+
+    // Nothing could hold the transfer of a release without a size.
+    void releaseWithoutSizeIsNotDownloaded()
+    {
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a"}, kSize);
+        VYUpdateModel model;
+        fixture.fill(&model);
+        model.installerSize = 0;
+        const Run run = runDownload(&model);
+        QCOMPARE(run.errors, QStringList{"installer size unknown"});
+        QCOMPARE(server.requestCount(), 0);
     }
 
 private:

@@ -524,6 +524,70 @@ private slots:
         QCOMPARE(failures.first().value("starter_targetVersion").toString(), QStringLiteral("9.0.0.0"));
     }
 
+    // The cached installer is judged by its MD5: one byte changed at the right size
+    // is no installer.
+    void cachedInstallerCheckedByMd5_data()
+    {
+        QTest::addColumn<QString>("cache");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("the installer") << "installer" << true;
+        QTest::newRow("same size, one byte changed") << "changed" << false;
+        QTest::newRow("one byte short") << "short" << false;
+        QTest::newRow("no file") << "none" << false;
+    }
+
+    void cachedInstallerCheckedByMd5()
+    {
+        QFETCH(QString, cache);
+        QFETCH(bool, valid);
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a"}, 4096);
+        fixture.fill(m_manager->selectedRelease());
+        QVERIFY(fixture.writeCacheOf(m_manager->selectedRelease(), cache));
+        QCOMPARE(m_manager->checkCachedInstallerMd5(), valid);
+    }
+
+    // Pause pressed while the trial's end is queued but not yet handled: the trial
+    // thread is waited for without running the event loop, so its report is queued
+    // when Pause comes. The download must not start; Continue then runs a fresh trial
+    // and the download finishes once.
+    void pauseWhileTrialEndIsQueued_data()
+    {
+        QTest::addColumn<bool>("continueAfter");
+        QTest::newRow("pause") << false;
+        QTest::newRow("pause, then continue") << true;
+    }
+
+    void pauseWhileTrialEndIsQueued()
+    {
+        QFETCH(bool, continueAfter);
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a"}, 96 * 1024);
+        serveSlowly(&fixture);
+        VYUpdateCDNCheckThread::s_trialMs = 100;
+
+        m_manager->startDownload();
+        VYUpdateCDNCheckThread *trial = m_manager->cdnCheckThread();
+        QVERIFY(trial);
+        QVERIFY(trial->wait(30000));
+        m_manager->cancelDownload();
+        if (continueAfter)
+            m_manager->startDownload();
+
+        if (!continueAfter) {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_manager->cdnCheckThread(), 10000);
+            QTest::qWait(200);
+            QVERIFY(!m_manager->downloadThread());
+            QCOMPARE(server.requestCount(), 1);
+            QCOMPARE(m_heard.finishes, 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 30000);
+        QVERIFY(m_manager->checkCachedInstallerMd5());
+        QTest::qWait(100);
+        QCOMPARE(m_heard.finishes, 1);
+    }
+
     void animationSwitchedOff()
     {
         QVERIFY(VYAnimateBgManager::instance()->saveAnimateConfigFile(2, 3, kAnimateMd5) == 0);

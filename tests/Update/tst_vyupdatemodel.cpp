@@ -165,6 +165,45 @@ private slots:
         QCOMPARE(reportedErrors(capture), QStringList{"self update data error, installerSize is null"});
     }
 
+    // The size holds the download to it: only whole numbers of bytes up to 2^50 are
+    // taken; a release without a size is not offered.
+    void installerSize_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qlonglong>("size");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("42") << QByteArray("42") << 42LL << false;
+        QTest::newRow("2^50") << QByteArray("1125899906842624") << (1LL << 50) << false;
+        QTest::newRow("2^50 + 1") << QByteArray("1125899906842625") << 0LL << true;
+        QTest::newRow("1e300") << QByteArray("1e300") << 0LL << true;
+        QTest::newRow("-1") << QByteArray("-1") << 0LL << true;
+        QTest::newRow("0.5") << QByteArray("0.5") << 0LL << true;
+        QTest::newRow("1.5") << QByteArray("1.5") << 0LL << true;
+        QTest::newRow("0") << QByteArray("0") << 0LL << false;
+        QTest::newRow("a string") << QByteArray("\"42\"") << 0LL << false;
+    }
+
+    void installerSize()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(qlonglong, size);
+        QFETCH(bool, reported);
+        VYTrackCapture capture;
+        QJsonObject object = release(QStringLiteral("9.0.0.0"));
+        object.insert(QStringLiteral("installerSize"), QJsonDocument::fromJson("[" + value + "]").array().first());
+        VYUpdateModel model;
+        model.setData(&object);
+        QCOMPARE(model.installerSize, qint64(size));
+        const QStringList reports = reportedErrors(capture);
+        QCOMPARE(reports.contains(QStringLiteral("self update data error, installerSize is not a whole number from 0 to 2^50")),
+                 reported);
+        VYUpdateModel none;
+        QCOMPARE(int(VYReleaseChoice::choose(kOwnVersion, model, none)),
+                 int(size > 0 ? VYReleaseChoice::Default : VYReleaseChoice::None));
+        QCOMPARE(reportedErrors(capture).contains(QStringLiteral("self update not offered, installer size is unknown")),
+                 size == 0);
+    }
+
     void selectedCdnFallsBackToFirst()
     {
         VYUpdateModel model;
@@ -283,6 +322,38 @@ private slots:
             QVERIFY2(!reports.isEmpty() && reports.first().endsWith(report), qPrintable(reports.join('|')));
         if (result == 0)
             QCOMPARE(data, QStringLiteral(R"({"default":{"version":"2"}})"));
+    }
+
+    // Only the JSON number 0 says gray; every other value of "code" is an error code.
+    void grayCode_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<bool>("isGray");
+        QTest::newRow("0") << QByteArray("0") << true;
+        QTest::newRow("0.0") << QByteArray("0.0") << true;
+        QTest::newRow("1") << QByteArray("1") << false;
+        QTest::newRow("text \"0\"") << QByteArray("\"0\"") << false;
+        QTest::newRow("text \"1\"") << QByteArray("\"1\"") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("true") << QByteArray("true") << false;
+        QTest::newRow("false") << QByteArray("false") << false;
+        QTest::newRow("[0]") << QByteArray("[0]") << false;
+        QTest::newRow("{}") << QByteArray("{}") << false;
+        QTest::newRow("0.5") << QByteArray("0.5") << false;
+        QTest::newRow("1.5") << QByteArray("1.5") << false;
+        QTest::newRow("1e30") << QByteArray("1e30") << false;
+        QTest::newRow("4294967296") << QByteArray("4294967296") << false;
+    }
+
+    void grayCode()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(bool, isGray);
+        const QString body = QString::fromUtf8(R"({"code":)" + code + R"(,"data":{"default":{"version":"2"}}})");
+        QString data;
+        bool gray = !isGray;
+        QCOMPARE(GrayInstallerList::parse(body, &data, &gray), 0);
+        QCOMPARE(gray, isGray);
     }
 
     void grayRequestEscapesValues()

@@ -55,3 +55,15 @@ QByteArray VYInstallerFixture::readCache(VYUpdateModel *model)
     QFile file(model->getCachePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+bool VYInstallerFixture::writeCacheOf(VYUpdateModel *model, const QString &kind) const
+{
+    if (kind == QLatin1String("none"))
+        return !QFile::exists(model->getCachePath()) || QFile::remove(model->getCachePath());
+    QByteArray content = bytes;
+    if (kind == QLatin1String("short"))
+        content.chop(1);
+    if (kind == QLatin1String("changed"))
+        content[content.size() / 2] = char(content.at(content.size() / 2) ^ 1);
+    return writeCache(model, content);
+}

@@ -22,6 +22,9 @@ struct VYInstallerFixture
     // Writes bytes to the release's cache file (created with its folder).
     static bool writeCache(VYUpdateModel *model, const QByteArray &bytes);
     static QByteArray readCache(VYUpdateModel *model);
+    // Puts in the release's cache what kind names: "installer" (whole), "short" (one
+    // byte short), "changed" (its size, one byte changed) or "none" (no file).
+    bool writeCacheOf(VYUpdateModel *model, const QString &kind) const;
 
     VYTestHttpServer *server;
     QStringList folders;
