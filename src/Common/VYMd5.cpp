@@ -327,10 +327,15 @@ int VYMd5::fileMd5(const QString &path, char *output)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return -1;
+    return deviceMd5(file, output);
+}
+
+int VYMd5::deviceMd5(QIODevice &device, char *output)
+{
     char buffer[kReadBufferSize];
     VYMd5 context;
     for (;;) {
-        const qint64 got = file.read(buffer, kReadBufferSize);
+        const qint64 got = device.read(buffer, kReadBufferSize);
         if (got < 0)
             return -1;
         if (got == 0)

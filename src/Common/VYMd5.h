@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <cstddef>
 
+class QIODevice;
+
 // The MD5 digest of RFC 1321, and the digests the launcher keeps of its files:
 // the MD5 of a text, of a whole file, and the sampled hash (the MD5 of evenly
 // spaced blocks of a large file). Digest texts are 32 lowercase hexadecimal
@@ -20,6 +22,8 @@ public:
     // 0 with the digest text in output; -1 (output untouched) for an empty path,
     // a file that cannot be opened or a failed read.
     static int fileMd5(const QString &path, char *output);
+    // The same for what an open device holds from its current position to its end.
+    static int deviceMd5(QIODevice &device, char *output);
     // Files up to sampleBlockMaxSize bytes are hashed whole, larger ones from
     // about sampleNum blocks. Empty when the file cannot be opened.
     static QByteArray sampleFileHash(const QString &path, qint64 sampleBlockMaxSize, double sampleNum);

@@ -167,17 +167,56 @@ bool VYPlatformFile::isSameFile(const QString &first, const QString &second)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int VYPlatformFile::addOwnerExecuteBit(const QString &path)
+bool VYPlatformFile::openRegularNoFollow(QFile &file, const QString &path, int *errorCode)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(path);
+    // Non-blocking: a FIFO in the file's place must not hold the caller.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0)
+    if (fd >= 0 && ::fstat(fd, &info) != 0)
+        error = errno;
+    else if (fd >= 0 && !S_ISREG(info.st_mode))
+        error = EACCES;
+    if (error == 0 && file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    if (fd >= 0)
+        ::close(fd);
+    if (errorCode)
+        *errorCode = error != 0 ? error : EIO;
+    return false;
+}
+
+int VYPlatformFile::addOwnerExecuteBit(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
         return errno;
     if (!S_ISREG(info.st_mode))
         return EACCES;
     if ((info.st_mode & S_IXUSR) != 0)
         return 0;
-    if (::chmod(name.constData(), (info.st_mode & 07777) | S_IXUSR) != 0)
+    if (::fchmod(fd, (info.st_mode & 07777) | S_IXUSR) != 0)
         return errno;
     return 0;
+}
+
+int VYPlatformFile::addOwnerExecuteBit(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = addOwnerExecuteBit(fd);
+    ::close(fd);
+    return result;
+}
+
+bool VYPlatformFile::namesOpenFile(const QString &path, int fd)
+{
+    struct stat named {};
+    struct stat open {};
+    if (::lstat(QFile::encodeName(path).constData(), &named) != 0 || ::fstat(fd, &open) != 0)
+        return false;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }

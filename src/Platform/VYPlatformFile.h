@@ -30,7 +30,16 @@ public:
     static bool isDiskFullError(int errorCode);
     // Both paths name the same file (also through links or hard links).
     static bool isSameFile(const QString &first, const QString &second);
-    // Gives a regular file its owner's execute bit (downloaded programs come without
-    // it): 0, or the errno of the failure (EACCES for anything but a regular file).
+    // Opens path for reading in file; a link in path's own place is refused, never
+    // followed (ELOOP), and so is anything but a regular file (EACCES). On failure
+    // errorCode receives errno.
+    static bool openRegularNoFollow(QFile &file, const QString &path, int *errorCode);
+    // Gives the regular file open on fd its owner's execute bit (downloaded programs
+    // come without it): 0, or the errno of the failure (EACCES for anything but a
+    // regular file). The one place that decides a program's mode.
+    static int addOwnerExecuteBit(int fd);
+    // The same for the file at path, a link followed (the game's program).
     static int addOwnerExecuteBit(const QString &path);
+    // path itself (not through a link) still names the file open on fd.
+    static bool namesOpenFile(const QString &path, int fd);
 };

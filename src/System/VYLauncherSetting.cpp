@@ -1,5 +1,6 @@
 #include "System/VYLauncherSetting.h"
 
+#include "Common/VYMd5.h"
 #include "Common/VYSingleton.h"
 #include "File/VYFilePreference.h"
 #include "File/VYFileUtil.h"
@@ -136,27 +137,52 @@ void VYLauncherSetting::updatePreference(const char *key, const QString &value)
     VYEventReport::reportSelfErrorMessage(message.constData(), -1);
 }
 
-bool VYLauncherSetting::restartAfterInstall(const QString &installerPath)
+int VYLauncherSetting::restartAfterInstall(const QString &installerPath, const QString &installerMd5)
 {
     if (installerPath.isEmpty()) {
         VYEventReport::reportSelfErrorMessage("install fininished,restart path is null", -1);
-        return false;
+        return NoInstaller;
     }
-    if (!QFileInfo::exists(installerPath)) {
-        const QByteArray message = installerPath.toUtf8() + ", not exist";
-        VYEventReport::reportSelfErrorMessage(message.constData(), -1);
-        return false;
-    }
-    VYPlatformFile::addOwnerExecuteBit(installerPath);
-    if (!VYPlatformProcess::startDetached(installerPath, {QStringLiteral("install")})) {
-        const QByteArray message = installerPath.toUtf8() + ", failed to start";
-        VYEventReport::reportSelfErrorMessage(message.constData(), -1);
-        return false;
-    }
+    const QFileInfo entry(installerPath);
+    if (!entry.exists() && !entry.isSymLink())
+        return reportInstallerFailure(installerPath, ", not exist", NoInstaller);
+    QFile installer;
+    const int checked = checkInstaller(installer, installerPath, installerMd5);
+    if (checked != Started)
+        return checked;
+    if (s_afterInstallerCheck)
+        s_afterInstallerCheck(installerPath);
+    // The start goes by path: a file put in its place after the check is not started.
+    if (!VYPlatformFile::namesOpenFile(installerPath, installer.handle()))
+        return reportInstallerFailure(installerPath, ", replaced after its check", InstallerRefused);
+    if (!VYPlatformProcess::startDetached(installerPath, {QStringLiteral("install")}))
+        return reportInstallerFailure(installerPath, ", failed to start", StartFailed);
     VYTrackReportThread::instance()->pushReportTrackData(
         new VYTrackData(VYTrackEventId::StarterUpdateReopen, QStringLiteral("starter_update_reopen")));
     VYAppExit::exit(0);
-    return true;
+    return Started;
+}
+
+// Opens the installer without following a link and checks it on that descriptor: its
+// MD5, then its execute bit, set through the same descriptor.
+int VYLauncherSetting::checkInstaller(QFile &installer, const QString &installerPath, const QString &installerMd5)
+{
+    int errorCode = 0;
+    if (!VYPlatformFile::openRegularNoFollow(installer, installerPath, &errorCode))
+        return reportInstallerFailure(installerPath, ", not a plain file", InstallerRefused);
+    char digest[VYMd5::kDigestTextSize];
+    if (VYMd5::deviceMd5(installer, digest) != 0 || installerMd5.isEmpty() || installerMd5 != QLatin1String(digest))
+        return reportInstallerFailure(installerPath, ", md5 differs from the release", InstallerRefused);
+    if (VYPlatformFile::addOwnerExecuteBit(installer.handle()) != 0)
+        return reportInstallerFailure(installerPath, ", cannot be made executable", StartFailed);
+    return Started;
+}
+
+int VYLauncherSetting::reportInstallerFailure(const QString &installerPath, const char *what, int result)
+{
+    const QByteArray message = installerPath.toUtf8() + what;
+    VYEventReport::reportSelfErrorMessage(message.constData(), -1);
+    return result;
 }
 
 bool VYLauncherSetting::isRunning()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFile;
+
 // The launcher's own settings: start at login, whether closing the main window quits,
 // the stored interface-language name and the language index. Read once when first
 // asked for, each change written straight back. Also restarts into a downloaded
@@ -24,10 +26,17 @@ public:
 
     int languageIndex() const { return m_languageIndex; }
 
-    // Gives the installer its owner's execute bit, starts it detached with the single
-    // argument "install" and ends the event loop: true. An empty path, a missing file
-    // or a failed start is reported and the launcher keeps running: false.
-    bool restartAfterInstall(const QString &installerPath);
+    enum InstallerStart { Started = 0, NoInstaller = -1, InstallerRefused = -2, StartFailed = -3 };
+    // Starts the downloaded installer. Just before the start the file is opened without
+    // following a link, its MD5 checked against installerMd5 on that descriptor and its
+    // owner's execute bit set through it; only a file that passed, and that the path
+    // still names, is started detached with the single argument "install", and the
+    // event loop ends: Started. Otherwise the launcher keeps running and the failure is
+    // reported: NoInstaller (empty path, no file), InstallerRefused (a link, not a
+    // regular file, another MD5, replaced meanwhile) or StartFailed.
+    int restartAfterInstall(const QString &installerPath, const QString &installerMd5);
+    // Tests: runs between the installer's check and its start.
+    static inline void (*s_afterInstallerCheck)(const QString &installerPath) = nullptr;
 
     // True when another launcher runs (its window has been asked to the front);
     // false when this process is now the one launcher.
@@ -40,6 +49,8 @@ private:
     void readPreferences();
     void readAutoStart();
     static void updatePreference(const char *key, const QString &value);
+    static int checkInstaller(QFile &installer, const QString &installerPath, const QString &installerMd5);
+    static int reportInstallerFailure(const QString &installerPath, const char *what, int result);
 
     bool m_autoStart = false;
     bool m_exit = true;

@@ -12,6 +12,7 @@
 #include "support/VYTrackCapture.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +36,15 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+QString md5Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// An installer that records the arguments it was started with in "arguments.txt" beside it.
+const QByteArray kRecordingInstaller("#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/arguments.tmp\"\n"
+                                     "mv \"$(dirname \"$0\")/arguments.tmp\" \"$(dirname \"$0\")/arguments.txt\"\n");
 
 // Child mode: "--settings [exit=<true|false>] [language=<name>]..." builds the
 // settings in the roots of $VY_TEST_ROOT, applies the changes and prints what it holds.
@@ -109,6 +119,10 @@ class TstVYLauncherSetting : public QObject
     // Runs the event loop while action runs in it; the loop's exit code, or -1 when
     // nothing quit it.
     static inline QList<int> s_exits;
+    static inline QString s_replacement;
+
+    // What lies at the installer's path just before the start.
+    enum Placed { Nothing, Program, ProgramOneByteChanged, LinkToProgram, Folder, NotAProgram };
     static void recordExit(int code) { s_exits.append(code); }
 
     static int execAround(const std::function<void()> &action)
@@ -280,35 +294,82 @@ private slots:
     void restartWithoutAStartableInstallerReportsAndKeepsRunning_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QByteArray>("content");   // null: no file
+        QTest::addColumn<int>("placed");
+        QTest::addColumn<int>("result");
         QTest::addColumn<QString>("message");
         const QString missing = m_roots->root() + QStringLiteral("/cache/\u00e9/VYInstall_tavi_setup.exe");
+        const QString cached = m_roots->root() + QStringLiteral("/cache/setup.exe");
         const QString garbage = m_roots->root() + QStringLiteral("/cache/not a program.exe");
-        QTest::newRow("empty path") << QString() << QByteArray() << "install fininished,restart path is null";
-        QTest::newRow("missing file") << missing << QByteArray() << missing + QStringLiteral(", not exist");
-        QTest::newRow("cannot start") << garbage << QByteArray("\x01\x02 neither a script nor a program")
+        const int refused = VYLauncherSetting::InstallerRefused;
+        QTest::newRow("empty path") << QString() << int(Nothing) << int(VYLauncherSetting::NoInstaller)
+                                    << "install fininished,restart path is null";
+        QTest::newRow("missing file") << missing << int(Nothing) << int(VYLauncherSetting::NoInstaller)
+                                      << missing + QStringLiteral(", not exist");
+        QTest::newRow("same size, one byte changed")
+            << cached << int(ProgramOneByteChanged) << refused << cached + QStringLiteral(", md5 differs from the release");
+        QTest::newRow("link to the right installer")
+            << cached << int(LinkToProgram) << refused << cached + QStringLiteral(", not a plain file");
+        QTest::newRow("folder") << cached << int(Folder) << refused << cached + QStringLiteral(", not a plain file");
+        QTest::newRow("cannot start") << garbage << int(NotAProgram) << int(VYLauncherSetting::StartFailed)
                                       << garbage + QStringLiteral(", failed to start");
     }
 
+    // Nothing that fails the check just before the start is started, nor made
+    // executable (a link's target included); the launcher keeps running.
     void restartWithoutAStartableInstallerReportsAndKeepsRunning()
     {
         QFETCH(QString, path);
-        QFETCH(QByteArray, content);
+        QFETCH(int, placed);
+        QFETCH(int, result);
         QFETCH(QString, message);
-        if (!content.isNull())
-            writeFile(path, content);
+        const QString elsewhere = m_roots->root() + QStringLiteral("/elsewhere/setup.sh");
+        QString md5 = md5Of(kRecordingInstaller);
+        switch (placed) {
+        case Program:
+        case ProgramOneByteChanged: {
+            QByteArray bytes = kRecordingInstaller;
+            if (placed == ProgramOneByteChanged)
+                bytes[bytes.size() - 2] = '#';
+            writeFile(path, bytes);
+            break;
+        }
+        case LinkToProgram:
+            writeFile(elsewhere, kRecordingInstaller);
+            QVERIFY(QFile::link(elsewhere, path));
+            break;
+        case Folder:
+            QVERIFY(QDir().mkpath(path));
+            break;
+        case NotAProgram:
+            writeFile(path, "\x01\x02 neither a script nor a program");
+            md5 = md5Of(readFile(path));
+            break;
+        default:
+            break;
+        }
         s_exits.clear();
         VYAppExit::setExitFunction(&recordExit);
-        const bool started = VYLauncherSetting::instance()->restartAfterInstall(path);
+        const int started = VYLauncherSetting::instance()->restartAfterInstall(path, md5);
         VYAppExit::setExitFunction(nullptr);
 
-        QVERIFY(!started);
+        QCOMPARE(started, result);
         QVERIFY(s_exits.isEmpty());
         QVERIFY(m_track->events(VYTrackEventId::StarterUpdateReopen).isEmpty());
         const QList<QJsonObject> errors = m_track->events(VYTrackEventId::ExeError);
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().value("msg").toString(), message);
         QVERIFY(m_log->contains(message, 3));
+        if (placed == ProgramOneByteChanged)
+            QVERIFY(!(QFileInfo(path).permissions() & QFile::ExeOwner));
+        if (placed == LinkToProgram)
+            QVERIFY(!(QFileInfo(elsewhere).permissions() & QFile::ExeOwner));
+        // Whatever was there did not run.
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(QFileInfo(path).path() + QStringLiteral("/arguments.txt")));
+        if (placed == Folder)
+            QVERIFY(QDir(path).removeRecursively());
+        else if (!path.isEmpty())
+            QFile::remove(path);
     }
 
     // The installer arrives without its execute bit (a download never sets it).
@@ -317,13 +378,15 @@ private slots:
         const QString folder = m_roots->root() + QStringLiteral("/installer dir");
         const QString installer = folder + QStringLiteral("/setup.sh");
         const QString arguments = folder + QStringLiteral("/arguments.txt");
-        writeFile(installer, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/arguments.tmp\"\n"
-                             "mv \"$(dirname \"$0\")/arguments.tmp\" \"$(dirname \"$0\")/arguments.txt\"\n");
+        writeFile(installer, kRecordingInstaller);
         QVERIFY(QFile::setPermissions(installer, QFile::ReadOwner | QFile::WriteOwner));
 
-        bool started = false;
-        QCOMPARE(execAround([&] { started = VYLauncherSetting::instance()->restartAfterInstall(installer); }), 0);
-        QVERIFY(started);
+        int started = -10;
+        QCOMPARE(execAround([&] {
+                     started = VYLauncherSetting::instance()->restartAfterInstall(installer, md5Of(kRecordingInstaller));
+                 }),
+                 0);
+        QCOMPARE(started, int(VYLauncherSetting::Started));
         QVERIFY(QFileInfo(installer).permissions() & QFile::ExeOwner);
         const QList<QJsonObject> reopen = m_track->events(VYTrackEventId::StarterUpdateReopen);
         QCOMPARE(reopen.size(), 1);
@@ -331,6 +394,36 @@ private slots:
         QVERIFY(m_track->events(VYTrackEventId::ExeError).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arguments), 10000);
         QCOMPARE(readFile(arguments), QByteArray("install|"));
+    }
+
+    // A file put in the installer's place after its check (here: while the check has
+    // just ended) is not started, even though it is executable and of the right size.
+    void installerReplacedAfterItsCheckIsNotStarted()
+    {
+        const QString folder = m_roots->root() + QStringLiteral("/replaced");
+        const QString installer = folder + QStringLiteral("/setup.sh");
+        const QString other = folder + QStringLiteral("/other.sh");
+        writeFile(installer, kRecordingInstaller);
+        writeFile(other, kRecordingInstaller);
+        QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        s_replacement = other;
+        VYLauncherSetting::s_afterInstallerCheck = [](const QString &path) {
+            QFile::remove(path);
+            QFile::rename(s_replacement, path);
+        };
+        s_exits.clear();
+        VYAppExit::setExitFunction(&recordExit);
+        const int started = VYLauncherSetting::instance()->restartAfterInstall(installer, md5Of(kRecordingInstaller));
+        VYAppExit::setExitFunction(nullptr);
+        VYLauncherSetting::s_afterInstallerCheck = nullptr;
+
+        QCOMPARE(started, int(VYLauncherSetting::InstallerRefused));
+        QVERIFY(s_exits.isEmpty());
+        QCOMPARE(m_track->events(VYTrackEventId::ExeError).size(), 1);
+        QCOMPARE(m_track->events(VYTrackEventId::ExeError).first().value("msg").toString(),
+                 installer + QStringLiteral(", replaced after its check"));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/arguments.txt")));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Model/VYUpdateModel.h"
 #include "Report/VYTrackEventId.h"
 #include "System/VYAppExit.h"
 #include "Update/VYUpdateManager.h"
@@ -16,6 +17,7 @@
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,6 +48,24 @@ void recordExit(int code)
 
 // An installer that writes the arguments it was started with beside itself.
 const QByteArray kScriptInstaller("#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
+
+// The selected release names these bytes as its installer while the object lives.
+class InstallerNamed
+{
+public:
+    explicit InstallerNamed(const QByteArray &bytes)
+        : m_release(VYUpdateManager::instance()->selectedRelease())
+        , m_saved(m_release->installerMD5)
+    {
+        m_release->installerMD5 =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
+    ~InstallerNamed() { m_release->installerMD5 = m_saved; }
+
+private:
+    VYUpdateModel *m_release;
+    QString m_saved;
+};
 }
 
 // The update dialog against the self-update manager: what each button and result
@@ -110,6 +130,21 @@ class TstVYPlacardDialog : public QObject
     }
 
     QString expectedVersion() const { return m_managerReady ? QString::fromLatin1(kVersion) : QString(); }
+
+    // Clicks the button and confirms the error dialog it opens: true when that was the
+    // installation error.
+    static bool clickAndConfirmInstallError(QWidget *dialog, const char *button)
+    {
+        bool installError = false;
+        VYModalAnswerer answerer;
+        answerer.answerWith([&](QWidget *modal) {
+            auto *error = qobject_cast<VYErrorDialog *>(modal);
+            installError = error && error->isInstall();
+            VYModalAnswerer::actionFor(VYModalAnswerer::Confirm)(modal);
+        });
+        click(dialog, button);
+        return installError;
+    }
 
     static void click(QWidget *dialog, const char *name)
     {
@@ -498,6 +533,7 @@ private slots:
         QVERIFY(QFile::setPermissions(cachePath(), QFile::ReadOwner | QFile::WriteOwner));
         VYPlacardDialog dialog(1, true);
         dialog.setDirectInstall(true);
+        const InstallerNamed named(kScriptInstaller);
         dialog.show();
         click(&dialog, "startButton");
         QCOMPARE(updateEvents(), (QList<int>{10012, 10016}));
@@ -528,20 +564,14 @@ private slots:
         QVERIFY(vyWriteTestFile(cachePath(), QByteArray("\x01\x02 neither a script nor a program")));
         VYPlacardDialog dialog(1, false);
         dialog.setDirectInstall(direct);
+        const InstallerNamed named(vyReadTestFile(cachePath()));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QRect geometry = dialog.geometry();
         if (!direct)
             bar(&dialog)->setState(0);
 
-        bool installError = false;
-        VYModalAnswerer answerer;
-        answerer.answerWith([&](QWidget *modal) {
-            auto *error = qobject_cast<VYErrorDialog *>(modal);
-            installError = error && error->isInstall();
-            VYModalAnswerer::actionFor(VYModalAnswerer::Confirm)(modal);
-        });
-        click(&dialog, direct ? "startButton" : "restartButton");
+        const bool installError = clickAndConfirmInstallError(&dialog, direct ? "startButton" : "restartButton");
         QVERIFY(installError);
         QVERIFY(g_exits.isEmpty());
         QVERIFY(dialog.isVisible());
@@ -552,6 +582,64 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().value("msg").toString(), cachePath() + QStringLiteral(", failed to start"));
         QVERIFY(QFile::exists(cachePath()));
+    }
+
+    void installerChangedAfterItsCheck_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("direct install, one byte changed") << true << false;
+        QTest::newRow("direct install, link to the installer") << true << true;
+        QTest::newRow("restart, one byte changed") << false << false;
+        QTest::newRow("restart, link to the installer") << false << true;
+    }
+
+    // The cached installer checked before the prompt (or after its download) changes
+    // before the start: a byte of it, or a link put in its place. Nothing is started
+    // or made executable; the installation error deletes what lies there (the link,
+    // not its target), reports it and downloads again.
+    void installerChangedAfterItsCheck()
+    {
+        QFETCH(bool, direct);
+        QFETCH(bool, link);
+        QVERIFY(m_managerReady);
+        const QString target = m_roots->root() + QStringLiteral("/elsewhere/setup.bin");
+        if (link) {
+            QVERIFY(vyWriteTestFile(target, kScriptInstaller));
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(QFile::link(target, cachePath()));
+        } else {
+            QByteArray changed = kScriptInstaller;
+            changed[changed.size() - 2] = '#';
+            QVERIFY(vyWriteTestFile(cachePath(), changed));
+        }
+        VYPlacardDialog dialog(1, true);
+        dialog.setDirectInstall(direct);
+        const InstallerNamed named(kScriptInstaller);
+        dialog.show();
+        if (!direct)
+            bar(&dialog)->setState(0);
+
+        const bool installError = clickAndConfirmInstallError(&dialog, direct ? "startButton" : "restartButton");
+
+        QVERIFY(installError);
+        QVERIFY(g_exits.isEmpty());
+        QVERIFY(m_track->events(VYTrackEventId::StarterUpdateReopen).isEmpty());
+        QCOMPARE(updateEvents(), direct ? (QList<int>{10012, 10014, 10012}) : (QList<int>{10014, 10012}));
+        QCOMPARE(m_track->events(VYTrackEventId::StarterUpdateFail).first().value("msg").toString(),
+                 QStringLiteral("md5_error"));
+        // Deleted; the download that follows may have begun a new, empty file there.
+        QVERIFY(m_log->contains(QStringLiteral("succeed in delete file:") + cachePath()));
+        QVERIFY(!QFileInfo(cachePath()).isSymLink());
+        QVERIFY(vyReadTestFile(cachePath()).isEmpty());
+        if (link) {
+            QCOMPARE(vyReadTestFile(target), kScriptInstaller);
+            QVERIFY(!(QFileInfo(target).permissions() & QFile::ExeOwner));
+        }
+        QCOMPARE(bar(&dialog)->state(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(installerPath()).size(), 1, 10000);
+        QVERIFY(!QFile::exists(cachePath() + QStringLiteral(".args")));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".args")));
     }
 
     void englishTexts()

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -250,15 +251,21 @@ void VYPlacardDialog::onProgress(float value, const QString &spaceValue, const Q
 
 void VYPlacardDialog::onFinished()
 {
-    VYUpdateManager *manager = VYUpdateManager::instance();
-    if (manager->checkCachedInstallerMd5()) {
+    if (VYUpdateManager::instance()->checkCachedInstallerMd5()) {
         sendTrackEvent(VYTrackEventId::StarterUpdateEnd);
         m_bottomWidget->setState(VYDownloadFinished);
         return;
     }
+    handleBadInstaller();
+}
+
+void VYPlacardDialog::handleBadInstaller()
+{
+    VYUpdateManager *manager = VYUpdateManager::instance();
     const int answer = runInstallErrorDialog([this, manager] {
         const QString path = manager->getInstallerCachePath();
-        if (QFile::exists(path)) {
+        // A link in the installer's place goes itself, never what it points to.
+        if (QFile::exists(path) || QFileInfo(path).isSymLink()) {
             if (QFile::remove(path))
                 VY_LOG_I("succeed in delete file:%s", qUtf8Printable(path));
             else
@@ -285,8 +292,17 @@ void VYPlacardDialog::retryDownloadAfterBadInstaller()
 
 void VYPlacardDialog::installCachedInstaller(int fallbackState)
 {
-    if (VYLauncherSetting::instance()->restartAfterInstall(VYUpdateManager::instance()->getInstallerCachePath()))
+    VYUpdateManager *manager = VYUpdateManager::instance();
+    const int started = VYLauncherSetting::instance()->restartAfterInstall(manager->getInstallerCachePath(),
+                                                                           manager->selectedRelease()->installerMD5);
+    if (started == VYLauncherSetting::Started)
         return;
+    if (started == VYLauncherSetting::InstallerRefused) {
+        // Only a download can bring the installer back.
+        m_directInstall = false;
+        handleBadInstaller();
+        return;
+    }
     runInstallErrorDialog({});
     m_bottomWidget->setState(fallbackState);
 }

@@ -54,9 +54,13 @@ private:
     void onProgress(float value, const QString &spaceValue, const QString &leftTime, const QString &speed);
     void onFinished();
 
-    // Starts the cached installer; when it cannot start, shows the installation error
-    // and puts the bar back to fallbackState.
+    // Starts the cached installer. One that fails its last check takes the way of a
+    // bad download (handleBadInstaller); one that cannot start shows the installation
+    // error and puts the bar back to fallbackState.
     void installCachedInstaller(int fallbackState);
+    // The installer in the cache is not the release's: the installation error, whose
+    // button deletes it and downloads again; closing it closes this prompt.
+    void handleBadInstaller();
     // Runs the installation-failure dialog while this one shrinks to 1 x 1; onConfirm
     // runs for its button, which accepts it. This dialog's place and size come back
     // afterwards. Gives the error dialog's result.
