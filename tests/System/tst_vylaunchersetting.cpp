@@ -324,6 +324,11 @@ private slots:
         QFETCH(QString, message);
         const QString elsewhere = m_roots->root() + QStringLiteral("/elsewhere/setup.sh");
         QString md5 = md5Of(kRecordingInstaller);
+        // Whatever an earlier row left there goes first.
+        if (QFileInfo(path).isDir())
+            QVERIFY(QDir(path).removeRecursively());
+        else if (!path.isEmpty())
+            QFile::remove(path);
         switch (placed) {
         case Program:
         case ProgramOneByteChanged: {
@@ -366,10 +371,6 @@ private slots:
         // Whatever was there did not run.
         QTest::qWait(100);
         QVERIFY(!QFile::exists(QFileInfo(path).path() + QStringLiteral("/arguments.txt")));
-        if (placed == Folder)
-            QVERIFY(QDir(path).removeRecursively());
-        else if (!path.isEmpty())
-            QFile::remove(path);
     }
 
     // The installer arrives without its execute bit (a download never sets it).
