@@ -16,6 +16,8 @@ constexpr qint64 kReadPieceBytes = 256 * 1024;
 // The network layer keeps at most this much of the body unread before it pauses the
 // socket: the body goes through in pieces and never piles up in memory.
 constexpr qint64 kReplyBufferBytes = 1024 * 1024;
+// An error answer's body is read and dropped up to this; past it the answer is closed.
+constexpr qint64 kMaxErrorBodyBytes = 1024 * 1024;
 
 bool isTransferScheme(const QUrl &url)
 {
@@ -201,19 +203,14 @@ void VYClientDownload::clientReadyRead()
     m_lastDataTick = VYCommonUtil::tickCount();
     if (!m_reply)
         return;
-    // The body of an error answer (a 404 page) is not written, and nothing is after a
-    // fault of the transfer. An error body still counts against the limit: one that
-    // never ends must not hold the transfer.
+    // The body of an error answer (a 404 page) is neither written nor kept, and nothing
+    // is after a fault of the transfer. An error body that does not end is cut at
+    // kMaxErrorBodyBytes: the answer then ends as the failed answer it is.
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_fault != Fault::None || (status.isValid() && !vyIsHttpSuccess(status.toInt()))) {
-        const qint64 discarded = m_reply->readAll().size();
-        if (m_fault != Fault::None)
-            return;
-        m_receivedBytes += discarded;
-        if (byteLimit() > 0 && m_receivedBytes > byteLimit())
-            failTransfer(Fault::TooMuchData, QStringLiteral("%1,error answer longer than %2 bytes")
-                                                 .arg(m_urlText)
-                                                 .arg(byteLimit()));
+        m_receivedBytes += m_reply->readAll().size();
+        if (m_fault == Fault::None && m_receivedBytes > kMaxErrorBodyBytes)
+            closeReplySoon();
         return;
     }
     if (status.toInt() == 200 && m_startOffset > 0) {
@@ -280,6 +277,11 @@ void VYClientDownload::failTransfer(Fault fault, const QString &text)
 {
     m_fault = fault;
     m_faultText = text;
+    closeReplySoon();
+}
+
+void VYClientDownload::closeReplySoon()
+{
     {
         QMutexLocker locker(&m_fileLock);
         stopWatchdogLocked();

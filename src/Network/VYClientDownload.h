@@ -65,6 +65,7 @@ private:
 
     int sendRequest();
     void failTransfer(Fault fault, const QString &text);
+    void closeReplySoon();
     void reportFault();
     void reportFailedAnswer(int status, bool overTime);
     void removeTargetFile();

@@ -167,9 +167,10 @@ private slots:
         QVERIFY(log.contains("end download Common res"));
     }
 
-    // An image whose answer never ends (a body past the cap, or an error page) is
-    // stopped at the cap, its file removed and given up at once, reported once; the
-    // other images and the end of the pass come all the same. Both strips share the rule.
+    // An image whose answer never ends is stopped at the cap, its file removed and
+    // given up at once, reported once; an error page that never ends is cut and
+    // counts as the failure it is (tried again, at most kMaxTries times). The other
+    // images and the end of the pass come all the same. Both strips share the rule.
     void endlessBodyStoppedAtTheCap_data()
     {
         QTest::addColumn<bool>("social");
@@ -216,10 +217,15 @@ private slots:
         }
         QVERIFY(runPass(*thread, 60000));
 
-        QCOMPARE(m_server->requests("/endless.png").size(), 1);
         QVERIFY(!QFileInfo::exists(endlessPath));
         QCOMPARE(readFile(goodPath), good);
         const QList<QJsonObject> reports = track.events(VYTrackEventId::ServerError);
+        if (status == 404) {
+            QCOMPARE(m_server->requests("/endless.png").size(), VYIconDownloadThread::kMaxTries);
+            QVERIFY(reports.isEmpty());
+            return;
+        }
+        QCOMPARE(m_server->requests("/endless.png").size(), 1);
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports.first().value("msg").toString(),
                  QStringLiteral("icon larger than 4194304 bytes, given up: ") + endlessUrl);
