@@ -34,16 +34,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def local_path(self):
+    def served_path(self):
         path = self.path.split("?", 1)[0]
         for alias in ("/cdn-fast/", "/cdn-slow/"):
             if path.startswith(alias):
                 path = "/cdn/" + path[len(alias):]
-        full = os.path.realpath(os.path.join(self.www, path.lstrip("/")))
+        return path
+
+    def local_path(self):
+        full = os.path.realpath(os.path.join(self.www, self.served_path().lstrip("/")))
         return full if full.startswith(self.www + os.sep) else None
 
     def do_GET(self):
-        path = self.path.split("?", 1)[0]
+        path = self.served_path()
         if path.endswith(".json") or any(path.startswith(p) for p in self.normal):
             self.answer_file()
         else:
