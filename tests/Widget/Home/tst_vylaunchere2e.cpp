@@ -172,7 +172,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bar->socialStrip()->stripIcons().size(), 3, 15000);
         for (VYStripIcon *icon : bar->issueStrip()->stripIcons() + bar->socialStrip()->stripIcons())
             QTRY_VERIFY(icon->isVisible());
-        QVERIFY(!m_run->server.requests(QStringLiteral("/strips/social_youtube.png")).isEmpty());
+        QVERIFY(!m_run->server.requests(QStringLiteral("/strips/social_videos.png")).isEmpty());
     }
 
     // The news tabs follow the document's categories; the banners show its pictures.
