@@ -230,8 +230,13 @@ QWidget *demoStripPopup(int socialIndex, int issueIndex)
     }
     if (socialIndex >= 0 && socialIndex < bar->socialStrip()->stripIcons().size()) {
         auto *card = static_cast<VYSocialCellWidget *>(bar->socialStrip()->stripIcons()[socialIndex]->popup());
+        QLabel *caption = card->captionLabel();
         whole = card->jumpRow() && card->qrCodeLabel() && !card->qrCodeLabel()->pixmap(Qt::ReturnByValue).isNull() &&
-                showsWhole(card->jumpRow()->textLabel(), entryText(g_served.social, "social", socialIndex, "jumpText"));
+                showsWhole(card->jumpRow()->textLabel(), entryText(g_served.social, "social", socialIndex, "jumpText")) &&
+                caption && QFontMetrics(caption->font()).horizontalAdvance(caption->text()) <= caption->contentsRect().width();
+        if (caption && !whole)
+            std::fprintf(stderr, "QR card caption \"%s\": %d px on %d px\n", qPrintable(caption->text()),
+                         QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->contentsRect().width());
     }
     g_served = g_documents;
     if (!whole) {

@@ -332,11 +332,11 @@ ISSUE_ENTRIES = [
 ]
 # (name, jump text, link, QR-code caption) of the social buttons, each drawn from
 # icons/social_<name in lower case>.svg: without jump text and QR code an entry gets the
-# simple pop-up. Jump texts fit in 98 px too.
+# simple pop-up. Jump texts fit in 98 px too, and the captions on one line under the QR code.
 SOCIAL_ENTRIES = [
     ("Community", "", "https://community.example/trevanis", ""),
-    ("Videos", "Watch trailers", "https://video.example/trevanis", "Scan to watch on your phone"),
-    ("News", "Follow us", "https://social.example/trevanis", "Scan to follow the studio"),
+    ("Videos", "Watch trailers", "https://video.example/trevanis", "Scan to watch"),
+    ("News", "Follow us", "https://social.example/trevanis", "Scan to follow us"),
 ]
 ICON_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "icons")
 ICON_SIZE = 28
