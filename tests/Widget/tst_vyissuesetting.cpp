@@ -6,6 +6,8 @@
 #include "Widget/IssueTracking/VYIssueImage.h"
 #include "Widget/IssueTracking/VYIssueSetting.h"
 #include "Widget/VYStripDocumentFetch.h"
+#include "Model/VYStripEntryReader.h"
+#include "support/VYShownText.h"
 #include "support/VYTestFiles.h"
 #include "support/VYLogCapture.h"
 #include "support/VYStripRequestScript.h"
@@ -97,6 +99,12 @@ private slots:
         QTest::newRow("empty") << "" << -1 << 0 << 0;
         QTest::newRow("one report per missing key") << R"({"switch":1,"icons":[{"switch":"1","iconSrc":"x"}]})" << 0
                                                     << 1 << 4;
+        QString many = QStringLiteral(R"({"switch":1,"icons":[{"switch":1})");
+        for (int i = 1; i < VYStripEntryReader::kMaxEntries + 30; ++i)
+            many += QStringLiteral(R"(,{"switch":1})");
+        many += QStringLiteral("]}");
+        QTest::newRow("entries past the limit ignored, each missing key reported once")
+            << many << 0 << VYStripEntryReader::kMaxEntries << 5;
         QTest::newRow("hostile MD5 reported, no path") << R"({"switch":1,"icons":[{"switch":1,"iconSrc":"x",
             "iconMd5":"../../../.bashrc","jumpUrl":"","tip":"","name":""}]})" << 0 << 1 << 1;
     }
@@ -162,7 +170,7 @@ private slots:
         auto *missing = static_cast<VYIssueImage *>(strip.stripIcons()[1]);
         QCOMPARE(shown->size(), QSize(54, 60));
         QVERIFY(!QFileInfo::exists(strip.models()[3]->getLocalIconPath()));
-        QCOMPARE(missing->bubble()->textLabel()->toolTip(), longTip);
+        QCOMPARE(vyToolTipShows(missing->bubble()->textLabel()->toolTip()), longTip);
         QVERIFY(missing->bubble()->textLabel()->text().endsWith(QChar(0x2026)));
 
         enter(shown);
@@ -178,6 +186,23 @@ private slots:
         QTest::mouseClick(missing, Qt::LeftButton);
         QCOMPARE(g_opened.size(), 1);
         QVERIFY(log.contains("url unvalid:javascript:alert(1)"));
+    }
+
+    // A tip with markup shows as the characters it is, in the bubble and its tooltip.
+    void tipShownLiterally()
+    {
+        const QString shortTip = QStringLiteral("<b>Bug</b>");
+        const QString wideTip = QStringLiteral("<img src=\"file:///etc/hostname\">Report a bug you found in the game");
+        VYIssueModel shortModel(QVariantMap{{"switch", 1}, {"tip", shortTip}});
+        VYIssueModel wideModel(QVariantMap{{"switch", 1}, {"tip", wideTip}});
+        QWidget strip;
+        auto *shortIcon = new VYIssueImage(&shortModel, &strip);
+        auto *wideIcon = new VYIssueImage(&wideModel, &strip);
+        QCOMPARE(vyLabelShows(shortIcon->bubble()->textLabel()), shortTip);
+        QLabel *wideLabel = wideIcon->bubble()->textLabel();
+        QCOMPARE(vyToolTipShows(wideLabel->toolTip()), wideTip);
+        QCOMPARE(vyLabelShows(wideLabel), wideLabel->text());
+        QVERIFY(wideLabel->text().startsWith(QStringLiteral("<img src=")));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "Widget/Home/VYNewsHomeWidget.h"
 #include "Widget/Home/VYScrollView.h"
 #include "Widget/VYImageLabel.h"
+#include "support/VYLogCapture.h"
 #include "support/VYTestClock.h"
 #include "support/VYTestRoots.h"
 
@@ -188,6 +189,25 @@ private slots:
         QCOMPARE(g_opened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(g_opened.first().toString(), opened);
+    }
+
+    // Pictures past the page limit are dropped, logged once until the pages are cleared.
+    void pagesPastTheLimitDropped()
+    {
+        VYLogCapture log;
+        VYScrollView view(nullptr, QSize(454, 240));
+        addPages(view, VYScrollView::kMaxPages + 5);
+        QCOMPARE(view.pageCount(), VYScrollView::kMaxPages);
+        int dots = 0;
+        for (const QLabel *label : view.findChildren<QLabel *>())
+            dots += label->size() == QSize(20, 8);
+        QCOMPARE(dots, VYScrollView::kMaxPages);
+        const QString full = QStringLiteral("banner slider full at %1 pages, later pictures dropped")
+                                 .arg(VYScrollView::kMaxPages);
+        QCOMPARE(log.count(full), 1);
+        view.clearPages();
+        addPages(view, 1);
+        QCOMPARE(view.pageCount(), 1);
     }
 };
 
