@@ -49,6 +49,8 @@ void setElidedText(QLabel *label, const QString &text, int maxWidth)
 {
     const QString shown = shownRemoteText(text);
     label->setTextFormat(Qt::PlainText);
+    // Measure with the font the label is drawn in: its style sheet may make it bold.
+    label->ensurePolished();
     const QFontMetrics metrics(label->font());
     if (metrics.horizontalAdvance(shown) > maxWidth) {
         label->setToolTip(remoteToolTip(shown));

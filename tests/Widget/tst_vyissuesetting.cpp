@@ -22,6 +22,7 @@
 
 namespace {
 constexpr int kExeError = 90001;
+constexpr int kTipWidth = 98;
 QList<QUrl> g_opened;
 void captureUrl(const QUrl &url)
 {
@@ -191,7 +192,7 @@ private slots:
     // A tip with markup shows as the characters it is, in the bubble and its tooltip.
     void tipShownLiterally()
     {
-        const QString shortTip = QStringLiteral("<b>Bug</b>");
+        const QString shortTip = QStringLiteral("<b>B</b>");
         const QString wideTip = QStringLiteral("<img src=\"file:///etc/hostname\">Report a bug you found in the game");
         VYIssueModel shortModel(QVariantMap{{"switch", 1}, {"tip", shortTip}});
         VYIssueModel wideModel(QVariantMap{{"switch", 1}, {"tip", wideTip}});
@@ -203,6 +204,28 @@ private slots:
         QCOMPARE(vyToolTipShows(wideLabel->toolTip()), wideTip);
         QCOMPARE(vyLabelShows(wideLabel), wideLabel->text());
         QVERIFY(wideLabel->text().startsWith(QStringLiteral("<img src=")));
+    }
+
+    // The tip's style sheet draws it bold: a tip that fits only in the regular face is elided.
+    void tipElidedAtTheWidthItIsDrawn()
+    {
+        VYIssueModel probeModel(QVariantMap{{"switch", 1}, {"tip", QStringLiteral("M")}});
+        QWidget strip;
+        QLabel *probe = (new VYIssueImage(&probeModel, &strip))->bubble()->textLabel();
+        probe->ensurePolished();
+        QFont regular = probe->font();
+        regular.setBold(false);
+        const QFontMetrics regularMetrics(regular), drawnMetrics(probe->font());
+        QString tip = QStringLiteral("M");
+        while (drawnMetrics.horizontalAdvance(tip) <= kTipWidth)
+            tip += QLatin1Char('m');
+        QVERIFY2(regularMetrics.horizontalAdvance(tip) <= kTipWidth, "the bold face is not wider here");
+
+        VYIssueModel model(QVariantMap{{"switch", 1}, {"tip", tip}});
+        QLabel *label = (new VYIssueImage(&model, &strip))->bubble()->textLabel();
+        QVERIFY(label->text() != tip);
+        QVERIFY(drawnMetrics.horizontalAdvance(label->text()) <= kTipWidth);
+        QCOMPARE(vyToolTipShows(label->toolTip()), tip);
     }
 };
 
