@@ -405,7 +405,7 @@ int VYGameFileDataManager::setFilesJsonData(const QString &data)
     if (accepted.refused > 0 || accepted.rewritten) {
         // The kept text, which the version record stores, holds only accepted entries
         // in the form every other step uses.
-        root.insert(QStringLiteral("resource"), QJsonArray::fromVariantList(entries));
+        root.insert(QStringLiteral("resource"), QJsonArray::fromVariantList(VYGameFileListFilter::storedForm(entries)));
         listText = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
     }
 
