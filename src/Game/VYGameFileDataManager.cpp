@@ -17,6 +17,7 @@
 #include "System/VYSystem.h"
 #include "System/VYSystemDevice.h"
 #include "Thread/VYGameFileCheckThread.h"
+#include "Thread/VYGameFileMoveThread.h"
 #include "Widget/VYUIManager.h"
 
 #include <QDir>
@@ -1109,6 +1110,10 @@ void VYGameFileDataManager::clearVerifiedCacheFiles()
 
 int VYGameFileDataManager::checkGameFileModes(bool bForceFullHashCheck, int checkFrom)
 {
+    if (VYGameFileMoveThread::isMoveUnderWay()) {
+        VY_LOG_W("game files are being moved, check refused, gameCheckFrom:%d", checkFrom);
+        return -1;
+    }
     QVariantList files;
     QString listVersion;
     QString configVersion;
