@@ -214,9 +214,10 @@ void VYHomeWidget::onRepair()
     sendEvent(VYTrackEventId::StarterFix);
     VYUIManager *ui = VYUIManager::instance();
     const int page = ui->currentPage();
+    const int activity = ui->gameStatus();
     int result = -1;
-    if (page == VYPageStartUpdate || page == VYPageDownload || page == VYPageCheck) {
-        const int activity = ui->gameStatus();
+    // A move into the install folder may run behind the start page: no scan meanwhile.
+    if (page == VYPageStartUpdate || page == VYPageDownload || page == VYPageCheck || activity == VYGameMoving) {
         const QString text = activity == VYGameRepairing ? homeText("正在修复游戏客户端，请等待操作完成后重试。")
                                                          : homeText("正在更新游戏客户端，请等待操作完成后重试。");
         VY_LOG_I("eGameStatus:%d", activity);
