@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qtbase5-private-dev qttools5-dev-tools qttools5-dev fonts-dejavu-core
+packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qtbase5-private-dev libqt5x11extras5-dev qttools5-dev-tools qttools5-dev fonts-dejavu-core
           fonts-wqy-microhei librsvg2-bin imagemagick xvfb xauth
           libssl-dev nginx-light curl python3 aria2)
 missing=()

@@ -201,7 +201,7 @@ void VYStartDownloadGame::openSystemDirectory()
         return;
     }
     QString chosen;
-    if (chooseExistingFolder(chosen) != 0) {
+    if (chooseExistingFolder(chosen, m_pathEdit->text()) != 0) {
         m_redirect = false;
     } else {
         m_pathEdit->setText(chosen);
