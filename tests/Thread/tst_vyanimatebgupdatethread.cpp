@@ -163,6 +163,7 @@ private slots:
     void hostileArchive_data();
     void hostileArchive();
     void cachedArchiveThatCannotBeUsedEndsTheRun();
+    void stopDuringTransferLeavesNoPart();
     void unusableModel_data();
     void unusableModel();
     void indexReReadWhileRunningIsSafe();
@@ -413,10 +414,14 @@ void TestVYAnimateBgUpdateThread::hostileArchive()
         QCOMPARE(m_tracks->events(90002).size(), 1);
         return;
     }
-    // The thread ended by itself after one request: an archive with the right digest
-    // is not fetched again.
+    // The thread ended by itself after one request, at once: an archive with the right
+    // digest is reported once and not fetched again.
     QCOMPARE(m_server->requestCount(), 1);
-    QCOMPARE(m_tracks->events(90002).size() >= 1, !success);
+    QCOMPARE(pauses().size(), success ? 1 : 0);
+    int unusable = 0;
+    for (const QJsonObject &event : m_tracks->events(90002))
+        unusable += event.value(QStringLiteral("msg")).toString().contains(QStringLiteral("cannot be used")) ? 1 : 0;
+    QCOMPARE(unusable, success ? 0 : 1);
 }
 
 // The same bytes would come again: the archive is reported once and kept, and the
@@ -440,6 +445,29 @@ void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun()
     QVERIFY(pauses().isEmpty());
     QCOMPARE(m_tracks->events(90002).size(), 1);
     QCOMPARE(vyReadTestFile(folder + QStringLiteral(".zip")), notAZip);
+}
+
+// The launcher quitting in the middle of a transfer leaves no part on disk.
+void TestVYAnimateBgUpdateThread::stopDuringTransferLeavesNoPart()
+{
+    OwnedModel owned;
+    prepareModel(owned, QByteArray(1024 * 1024, 'a'), 1, 1);
+    VYTestHttpServer::Behaviour trickle;
+    trickle.chunkBytes = 4096;
+    trickle.chunkIntervalMs = 20;
+    m_server->setBehaviour(QStringLiteral("/cdn0/anim/bg.zip"), trickle);
+    const QString archive = cache() + QLatin1Char('/') + owned.model.md5 + QStringLiteral(".zip");
+
+    VYAnimateBgUpdateThread thread;
+    thread.setModel(&owned.model);
+    QSignalSpy spy(&thread, &VYAnimateBgUpdateThread::downloadFinshed);
+    thread.start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(archive).size() > 0, 10000);
+    thread.stop();
+    QVERIFY(spy.wait(10000) || spy.count() == 1);
+    thread.wait();
+    QVERIFY(!spy.at(0).at(0).toBool());
+    QVERIFY(!QFileInfo::exists(archive));
 }
 
 void TestVYAnimateBgUpdateThread::unusableModel_data()
