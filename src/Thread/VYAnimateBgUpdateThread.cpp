@@ -201,7 +201,8 @@ bool VYAnimateBgUpdateThread::downloadArchive(const QString &url)
         VY_LOG_I("fail to download:%s,code:%d,msg:%s", qUtf8Printable(url), code, qUtf8Printable(message));
         if (code == VYHttpTooMuchData && !m_capReported) {
             m_capReported = true;
-            const QString report = QStringLiteral("animateBg archive larger than %1 bytes:%2").arg(s_maxArchiveBytes).arg(url);
+            const QString report =
+                QStringLiteral("animateBg archive larger than %1 bytes:%2").arg(s_maxArchiveBytes).arg(url);
             VYEventReport::reportServerErrorMessage(report.toUtf8().constData(), -1);
         }
         ended = true;

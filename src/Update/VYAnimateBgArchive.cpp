@@ -60,6 +60,11 @@ Step failWrite(Pass &pass, const QString &target)
     return Step::Stop;
 }
 
+Step refuseTotal(Pass &pass)
+{
+    return refuse(pass, QStringLiteral("the entries pass the limit of %1 bytes in all").arg(pass.limits.maxTotalBytes));
+}
+
 void skip(Pass &pass, const QString &name)
 {
     if (pass.result.skipped++ == 0)
@@ -96,18 +101,22 @@ Step writeEntry(Pass &pass, const QString &name, qint64 claimed)
             return refuse(pass, QStringLiteral("%1 is damaged: %2").arg(name, readerError(pass)));
         size += n;
         if (claimed >= 0 && size > claimed)
-            return refuse(pass, QStringLiteral("%1 inflates past the %2 bytes its header claims").arg(name).arg(claimed));
+            return refuse(pass,
+                          QStringLiteral("%1 inflates past the %2 bytes its header claims").arg(name).arg(claimed));
         if (size > pass.limits.maxEntryBytes)
             return refuse(pass, QStringLiteral("%1 passes the limit of %2 bytes per entry")
                                     .arg(name)
                                     .arg(pass.limits.maxEntryBytes));
         if (pass.total + size > pass.limits.maxTotalBytes)
-            return refuse(pass, QStringLiteral("the entries pass the limit of %1 bytes in all").arg(pass.limits.maxTotalBytes));
+            return refuseTotal(pass);
         if (file.write(pass.buffer.constData(), n) != n)
             return failWrite(pass, target);
     }
     if (claimed >= 0 && size != claimed)
-        return refuse(pass, QStringLiteral("%1 holds %2 of the %3 bytes its header claims").arg(name).arg(size).arg(claimed));
+        return refuse(pass, QStringLiteral("%1 holds %2 of the %3 bytes its header claims")
+                                .arg(name)
+                                .arg(size)
+                                .arg(claimed));
     if (!file.commit())
         return failWrite(pass, target);
     pass.total += size;
@@ -130,7 +139,7 @@ Step readEntry(Pass &pass, struct archive_entry *entry)
     if (claimed > pass.limits.maxEntryBytes)
         return refuse(pass, QStringLiteral("%1 claims %2 bytes, past the limit per entry").arg(name).arg(claimed));
     if (claimed >= 0 && pass.total + claimed > pass.limits.maxTotalBytes)
-        return refuse(pass, QStringLiteral("the entries pass the limit of %1 bytes in all").arg(pass.limits.maxTotalBytes));
+        return refuseTotal(pass);
     const Step step = writeEntry(pass, name, claimed);
     if (step == Step::Stop)
         return step;

@@ -158,9 +158,10 @@ void TestVYAnimateBgArchive::refusesAnEntryPastItsLimits_data()
         << QList<Entry>{slogan, noSize} << QStringLiteral("per entry");
     QTest::newRow("CRC does not match") << QList<Entry>{slogan, badCrc} << QStringLiteral("damaged");
     QTest::newRow("entries pass the limit in all")
-        << QList<Entry>{zeros(QStringLiteral("slogan.png"), kEntryLimit), zeros(QStringLiteral("home_2.jpg"), kEntryLimit),
-                        zeros(QStringLiteral("home_3.jpg"), kEntryLimit), zeros(QStringLiteral("home_4.jpg"), kEntryLimit),
-                        zeros(frame, 1)}
+        << QList<Entry>{zeros(QStringLiteral("slogan.png"), kEntryLimit),
+                        zeros(QStringLiteral("home_2.jpg"), kEntryLimit),
+                        zeros(QStringLiteral("home_3.jpg"), kEntryLimit),
+                        zeros(QStringLiteral("home_4.jpg"), kEntryLimit), zeros(frame, 1)}
         << QStringLiteral("in all");
     QTest::newRow("more entries than the frames, the slogan and the others allowed")
         << crowded << QStringLiteral("entries");

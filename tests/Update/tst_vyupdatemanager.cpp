@@ -562,7 +562,8 @@ private slots:
         QVERIFY(QDir().mkpath(VYSystem::instance()->getAnimateBgResPath()));
         QVERIFY(VYAnimateBgManager::instance()->saveAnimateConfigFile(2, 3, kAnimateMd5) == 0);
         document.insert("animateBackground",
-                        QJsonObject{{"url", "anim.zip"}, {"md5", "../../x"}, {"frameRate", 2}, {"durationInSecond", 3}});
+                        QJsonObject{{"url", "anim.zip"}, {"md5", "../../x"}, {"frameRate", 2},
+                                    {"durationInSecond", 3}});
         QCOMPARE(m_manager->addRemoteVersionData(text(document)), 0);
         m_manager->checkAnimateBgRes();
 

@@ -62,7 +62,8 @@ VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
                   QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
           }))
 {
-    m_staticPending = std::async(std::launch::async, [] { return prepareFrame(QString::fromLatin1(kStaticBackground)); });
+    m_staticPending =
+        std::async(std::launch::async, [] { return prepareFrame(QString::fromLatin1(kStaticBackground)); });
 }
 
 VYAnimateBgPlayer::~VYAnimateBgPlayer() = default;
