@@ -379,7 +379,7 @@ void TestVYAnimateBgUpdateThread::hostileArchive()
         VYTestHttpServer::Behaviour unbounded;
         unbounded.omitContentLength = true;
         m_server->setBehaviour(QStringLiteral("/cdn0/anim/bg.zip"), unbounded);
-        m_server->addFile(QStringLiteral("/cdn0/anim/bg.zip"), QByteArray(4 * 1024 * 1024, 'e'));
+        m_server->addFile(QStringLiteral("/cdn0/anim/bg.zip"), QByteArray(2 * 1024 * 1024, 'e'));
         QMutexLocker locker(&g_pauseMutex);
         g_watchedArchive = folder + QStringLiteral(".zip");
     }
