@@ -137,6 +137,11 @@ void VYClientDownload::setExpectedBytes(qint64 bytes)
     m_expectedBytes = bytes;
 }
 
+void VYClientDownload::setMaxBytes(qint64 bytes)
+{
+    m_maxBytes = bytes;
+}
+
 void VYClientDownload::restartWatchdog()
 {
     m_dataArrived = false;
@@ -219,7 +224,8 @@ void VYClientDownload::clientReadyRead()
             const qint64 n = m_reply->read(m_readPiece.data(), m_readPiece.size());
             if (n <= 0)
                 break;
-            if (m_expectedBytes > 0 && m_receivedBytes + n > m_expectedBytes) {
+            if ((m_expectedBytes > 0 && m_receivedBytes + n > m_expectedBytes)
+                || (m_maxBytes > 0 && m_receivedBytes + n > m_maxBytes)) {
                 tooMuchData = true;
                 break;
             }
@@ -243,8 +249,9 @@ void VYClientDownload::clientReadyRead()
         return;
     }
     if (tooMuchData) {
-        failTransfer(Fault::TooMuchData,
-                     QStringLiteral("%1,more than the %2 bytes expected").arg(m_urlText).arg(m_expectedBytes));
+        failTransfer(Fault::TooMuchData, QStringLiteral("%1,more than the %2 bytes expected")
+                                             .arg(m_urlText)
+                                             .arg(m_expectedBytes > 0 ? m_expectedBytes : m_maxBytes));
         return;
     }
     if (hasFile && written != received)

@@ -46,6 +46,10 @@ public:
     // The bytes the next transfer may bring (the file's size less the start offset);
     // past them it stops and fails with VYHttpTooMuchData. 0 or less: no limit.
     void setExpectedBytes(qint64 bytes);
+    // A cap for a transfer whose size is not known: past it the transfer stops and
+    // fails with VYHttpTooMuchData, its file removed; an answer that ends sooner is
+    // complete. 0 or less: no cap.
+    void setMaxBytes(qint64 bytes);
 
 signals:
     void vyProgress(qlonglong size);
@@ -90,6 +94,7 @@ private:
     quint32 m_lastDataTick = 0;
     QByteArray m_readPiece;  // reused for every chunk read from the reply
     qint64 m_expectedBytes = 0;
+    qint64 m_maxBytes = 0;
     qint64 m_receivedBytes = 0;
     Fault m_fault = Fault::None;
     QString m_faultText;

@@ -1,5 +1,6 @@
 #include "Model/VYUpdateModel.h"
 #include "Report/VYTrackEventId.h"
+#include "System/VYSystem.h"
 #include "Thread/VYAnimateBgUpdateThread.h"
 #include "Thread/VYUpdateCDNCheckThread.h"
 #include "Thread/VYUpdateThread.h"
@@ -540,6 +541,37 @@ private slots:
         QCOMPARE(m_heard.animations.first().frameRate, 2);
         QCOMPARE(m_heard.animations.first().duration, 3);
         QVERIFY(!m_manager->animateBgThread());
+    }
+
+    // An empty animation entry still reaches the model, which reports each key it lacks;
+    // an entry whose md5 is refused leaves no state file naming the animation before, so
+    // the next start does not play what the index no longer names.
+    void animationEntryThatCannotBeUsedLeavesNoStateFile()
+    {
+        VYTrackCapture track;
+        QJsonObject document = animatedIndex(1, {});
+        document.insert("animateBackground", QJsonObject());
+        QCOMPARE(m_manager->addRemoteVersionData(text(document)), 0);
+        QStringList reports;
+        for (const QJsonObject &event : track.events(VYTrackEventId::ExeError))
+            reports.append(eventMessage(event));
+        QCOMPARE(reports, (QStringList{"animateBg data error, url is null", "animateBg data error, md5 is null",
+                                       "animateBg data error, frameRate is null",
+                                       "animateBg data error, durationInSecond is null"}));
+
+        QVERIFY(QDir().mkpath(VYSystem::instance()->getAnimateBgResPath()));
+        QVERIFY(VYAnimateBgManager::instance()->saveAnimateConfigFile(2, 3, kAnimateMd5) == 0);
+        document.insert("animateBackground",
+                        QJsonObject{{"url", "anim.zip"}, {"md5", "../../x"}, {"frameRate", 2},
+                                    {"durationInSecond", 3}});
+        QCOMPARE(m_manager->addRemoteVersionData(text(document)), 0);
+        m_manager->checkAnimateBgRes();
+
+        QString folder, md5;
+        int frameRate = 0, duration = 0;
+        QCOMPARE(VYAnimateBgManager::instance()->getLastAnimateBgInfo(folder, md5, frameRate, duration), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.animations.size(), 1, 10000);
+        QCOMPARE(m_heard.animations.first().success, false);
     }
 
     // The thread is started once, on the CDNs of the latest default release; a later
