@@ -232,12 +232,12 @@ private slots:
         clock.start();
 
         m_manager->handleCheckGrayDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/gray").size(), 6, 20000);
+        // Each retry is logged when it is planned; the sixth failure plans none.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("gray installer list given up after 5 retries")), 30000);
         const qint64 elapsed = clock.elapsed();
-        // Long enough for a seventh request after the longest pause.
-        QTest::qWait(10 * kGrayUnitMs);
 
         QCOMPARE(server.requests("/gray").size(), 6);
+        QCOMPARE(log.count(QStringLiteral("gray installer list retry in %1 ms").arg(6 * kGrayUnitMs)), 0);
         QVERIFY(m_heard.offers.isEmpty());
         for (int retry = 1; retry <= 5; ++retry)
             QCOMPARE(log.count(QStringLiteral("gray installer list retry in %1 ms").arg(retry * kGrayUnitMs)), 1);

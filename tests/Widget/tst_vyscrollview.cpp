@@ -7,6 +7,7 @@
 #include "support/VYTestRoots.h"
 
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QtTest>
 
@@ -115,6 +116,21 @@ private slots:
         QCOMPARE(dots, 1);
     }
 
+    // A slide still running when the view goes away ends with it (LeakSanitizer
+    // reports an animation left behind).
+    void slideInFlightEndsWithTheView()
+    {
+        auto *view = new VYScrollView(nullptr, QSize(454, 240));
+        addPages(*view, 2);
+        view->setCurrentIndex(1);
+        const QList<QPropertyAnimation *> slides = view->findChildren<QPropertyAnimation *>();
+        QCOMPARE(slides.size(), 2);
+        QPointer<QPropertyAnimation> slide(slides.first());
+        QCOMPARE(slide->state(), QAbstractAnimation::Running);
+        delete view;
+        QVERIFY(slide.isNull());
+    }
+
     void arrowClickHoldsTheTimerOff_data()
     {
         QTest::addColumn<quint32>("sinceClick");
@@ -182,9 +198,9 @@ private slots:
         const QString other = QStringLiteral("https://news.example/other");
         slider->addPage(0, picture(0), &link);
         slider->addPage(1, picture(1), &other);
-        QTest::qWait(400); // the first page is in place
-        VYImageLabel *page = shownPage(slider);
-        QVERIFY(page);
+        // The first page stays in the middle (no slide); the dots may still be laid out.
+        VYImageLabel *page = nullptr;
+        QTRY_VERIFY((page = shownPage(slider)) != nullptr);
         QTest::mouseClick(page, Qt::LeftButton);
         QCOMPARE(g_opened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())

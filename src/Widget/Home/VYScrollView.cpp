@@ -194,7 +194,9 @@ int VYScrollView::slideTo(int index, bool forward)
 
 void VYScrollView::animateGeometry(QWidget *page, const QRect &to)
 {
-    auto *animation = new QPropertyAnimation(page, "geometry");
+    // Owned by the page it moves: a slide still running when the view goes away
+    // ends with it.
+    auto *animation = new QPropertyAnimation(page, "geometry", page);
     animation->setDuration(kSlideDurationMs);
     animation->setEasingCurve(QEasingCurve::OutQuad);
     animation->setStartValue(page->geometry());

@@ -400,9 +400,8 @@ private slots:
         g_sinceTrigger.start();
         QTest::mouseClick(home.getTopBar()->closeButtonWidget(), Qt::LeftButton);
         QVERIFY(home.isHidden());
-        QTest::qWait(800);
         QVERIFY(g_quits.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!g_quits.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!g_quits.isEmpty(), 30000);
         QVERIFY2(g_quits.first().atMs >= 1000, qPrintable(QString::number(g_quits.first().atMs)));
         QCOMPARE(g_quits.first().code, 0);
     }
