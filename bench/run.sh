@@ -16,6 +16,9 @@ fi
 if [ -f "$here/animation.sh" ]; then
     bash "$here/animation.sh"
 fi
+if [ -f "$here/unpack.sh" ]; then
+    bash "$here/unpack.sh"
+fi
 if [ -f "$here/startup.sh" ]; then
     bash "$here/startup.sh"
 fi

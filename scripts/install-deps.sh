@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config qtbase5-dev qtbase5-private-dev qttools5-dev-tools qttools5-dev fonts-dejavu-core
+packages=(build-essential cmake ninja-build pkg-config qtbase5-dev libqt5x11extras5-dev qttools5-dev-tools qttools5-dev fonts-dejavu-core
           fonts-wqy-microhei librsvg2-bin imagemagick xvfb xauth
-          libssl-dev nginx-light curl python3 aria2)
+          libssl-dev libarchive-dev nginx-light curl python3 aria2)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

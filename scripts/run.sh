@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the launcher, starts the demo CDN on 127.0.0.1 and starts the launcher pointed
-# at it. The demo CDN stops when the launcher ends.
+# at it. The run ends when the launcher quits; the demo CDN stops then, unless it was
+# already serving when the run began (another run's launcher still uses it).
 #
 #   scripts/run.sh [--big] [-- launcher arguments]
 #
@@ -11,11 +12,15 @@
 # second run starts on the start page of the game installed by the first.
 #
 # The launcher shows the news, the banners, both strips of the top bar and the animated
-# background, and offers the optional launcher release 1.4.3.0: Close keeps this
-# launcher; Update downloads its installer (the demo installer), checks its MD5 and
-# hands over to it, and the launcher quits. The demo installer only records that it ran
-# (in $VY_DEMO_INSTALLER_LOG, default $VY_DEMOCDN_DIR/installer-runs.log), which is
-# printed when the launcher has ended.
+# background, and offers the optional launcher release 1.4.3.0: its close button keeps
+# this launcher; Update downloads its installer (the demo installer), checks its MD5 and
+# Restart hands over to it, and the launcher quits. The demo installer only records
+# that it ran (in $VY_DEMO_INSTALLER_LOG, default $VY_DEMOCDN_DIR/installer-runs.log),
+# which is printed when the launcher has ended.
+#
+# VY_BUILD_DIR names the build folder (default build). VY_LAUNCHER_DIR names a folder
+# holding a launcher built already (VYInstall_tavi.exe): that one runs, and nothing is
+# installed or built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,17 +30,21 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --big) kind=big; shift ;;
         --) shift; break ;;
-        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 1 ;;
     esac
 done
 
-bash scripts/install-deps.sh
-build=${VY_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_BUILD_TESTS=OFF
-cmake --build "$build" --parallel
-bin="$root/$build/bin"
-case "$build" in /*) bin="$build/bin" ;; esac
+if [ -n "${VY_LAUNCHER_DIR:-}" ]; then
+    bin=$(cd "$VY_LAUNCHER_DIR" && pwd)
+else
+    bash scripts/install-deps.sh
+    build=${VY_BUILD_DIR:-build}
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVY_BUILD_TESTS=OFF
+    cmake --build "$build" --parallel
+    bin="$root/$build/bin"
+    case "$build" in /*) bin="$build/bin" ;; esac
+fi
 
 democdn="$root/tools/democdn/democdn.sh"
 export VY_DEMOCDN_DIR=${VY_DEMOCDN_DIR:-${TMPDIR:-/tmp}/vy-democdn-$kind}
@@ -46,7 +55,20 @@ if [ ! -f "$VY_DEMOCDN_DIR/democdn.json" ]; then
         bash "$democdn" generate
     fi
 fi
-bash "$democdn" start
+# A demo CDN already serving here belongs to another run, whose launcher may still be
+# downloading from it: this run leaves it running.
+started_cdn=""
+if ! bash "$democdn" status >/dev/null; then
+    bash "$democdn" start >/dev/null
+    started_cdn=1
+fi
+origin="http://127.0.0.1:$(sed -n 's/^port=//p' "$VY_DEMOCDN_DIR/server.state")"
+echo "The demo CDN serves $VY_DEMOCDN_DIR/www on $origin."
+if [ -n "$started_cdn" ]; then
+    echo "The run ends when the launcher quits (its close button, or Exit in its tray menu) or on Ctrl+C; the demo CDN stops then."
+else
+    echo "It was serving already: it keeps serving after this run. The run ends when the launcher quits."
+fi
 
 # The launcher reads its hosts from VYLauncher.ini beside it: point them at the demo
 # CDN for this run and put back whatever was there before.
@@ -62,7 +84,9 @@ finish() {
     else
         rm -f "$ini"
     fi
-    bash "$democdn" stop || true
+    if [ -n "$started_cdn" ]; then
+        bash "$democdn" stop >/dev/null || true
+    fi
 }
 trap finish EXIT
 trap 'exit 130' INT TERM

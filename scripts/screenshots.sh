@@ -2,7 +2,8 @@
 # Builds the screenshot program, starts Xvfb and writes one PNG per window and state
 # into a folder it prints (default: screenshots/ in the build folder, emptied first;
 # or the folder given as the argument). Fails when a window renders as a single colour
-# or at the wrong size.
+# or at the wrong size. Pictures are grabbed from the X screen; Xvfb runs no compositing
+# manager, so translucent windows show as on a desktop without one (cut to their shape).
 # Environment: VY_TEST_BUILD_DIR (build folder, default build-test).
 set -euo pipefail
 cd "$(dirname "$0")/.."

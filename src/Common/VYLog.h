@@ -20,6 +20,7 @@ public:
     static constexpr qint64 kMaxFileBytes = 10485760;     // 10 MiB per file
     static constexpr int kFileSuffixCount = 5;            // "", "_1" ... "_4"
     static constexpr int kKeptDays = 7;                   // today and the six days before
+    static constexpr int kFlushTimeoutMs = 2000;          // what flush() waits at most by default
 
     // Writer timing; tests may shorten them before the first line is logged.
     static inline int s_loopIntervalMs = 50;
@@ -35,7 +36,7 @@ public:
 
     // Waits until every line queued before the call is written, at most timeoutMs.
     // False when the writer is not running or the time ran out.
-    bool flush(int timeoutMs = 2000);
+    bool flush(int timeoutMs = kFlushTimeoutMs);
 
     int pendingLineCount();
     QString currentFileName();

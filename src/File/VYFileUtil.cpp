@@ -123,6 +123,30 @@ bool VYFileUtil::makeRealFolder(const QString &path)
     return ensureFolder(path) && !QFileInfo(path).isSymLink();
 }
 
+namespace {
+bool takesNewEntries(const QFileInfo &folder)
+{
+    return folder.isDir() && folder.isWritable() && folder.isExecutable();
+}
+}
+
+bool VYFileUtil::canMakeRealFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.isSymLink() && info.exists())
+        return takesNewEntries(info);
+    QString above = info.absolutePath();
+    while (!QFileInfo::exists(above)) {
+        const QString up = QFileInfo(above).absolutePath();
+        if (up == above)
+            return false;
+        above = up;
+    }
+    return takesNewEntries(QFileInfo(above));
+}
+
 bool VYFileUtil::makeRealFolderTree(const QString &base, const QString &relativeFolder, int *errorCode)
 {
     QString parent = base;

@@ -22,6 +22,10 @@ public:
     // removed (the link, never what it points at) and a folder made; a file in its
     // place is left alone. True when path is a real folder afterwards.
     static bool makeRealFolder(const QString &path);
+    // Whether makeRealFolder(path) would leave a folder the user can write in: path is
+    // such a folder already, or a link or nothing holds its place and the nearest
+    // existing folder above it takes new entries. Makes nothing.
+    static bool canMakeRealFolder(const QString &path);
     // Makes every level of relativeFolder below the existing folder base a real
     // folder, replacing a link at any level, so that nothing written below it lands
     // elsewhere; a level that must change gets its user's own write right first.

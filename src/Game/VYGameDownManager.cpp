@@ -20,6 +20,7 @@
 #include "System/VYSystem.h"
 #include "Thread/VYCDNHelperTHread.h"
 #include "Thread/VYGameFileDownloadThread.h"
+#include "Thread/VYGameFileMoveThread.h"
 #include "Widget/AlertDlg/VYDiskAlert.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 #include "Widget/VYUIManager.h"
@@ -84,9 +85,14 @@ VYGameDownManager::VYGameDownManager()
 
 void VYGameDownManager::startDownload(bool bContinueDownload)
 {
+    if (VYGameFileMoveThread::isMoveUnderWay()) {
+        VY_LOG_W("game files are being moved, download refused");
+        return;
+    }
     if (!prepareDownloadFolders()) {
         VY_LOG_E("start to download GameFiles refused");
         VYUIManager::instance()->setGameStatus(VYGameIdle);
+        emit downloadFoldersRefused();
         return;
     }
     restartInfoTimer();

@@ -65,6 +65,9 @@ signals:
     void updateDownloadUISpeed(float progressValue, QString speed, QString leftTime, QString sizeValue);
     void downloadFilesDone();
     void updateCheckFilesProgressSignal(float progressValue);
+    // startDownload refused: the download cache folder beside the install folder
+    // cannot be made or overlaps it. Nothing downloads; the user must be told.
+    void downloadFoldersRefused();
 
 private:
     template <typename> friend class VYSingleton;

@@ -17,6 +17,7 @@
 #include "System/VYSystem.h"
 #include "System/VYSystemDevice.h"
 #include "Thread/VYGameFileCheckThread.h"
+#include "Thread/VYGameFileMoveThread.h"
 #include "Widget/VYUIManager.h"
 
 #include <QDir>
@@ -405,7 +406,7 @@ int VYGameFileDataManager::setFilesJsonData(const QString &data)
     if (accepted.refused > 0 || accepted.rewritten) {
         // The kept text, which the version record stores, holds only accepted entries
         // in the form every other step uses.
-        root.insert(QStringLiteral("resource"), QJsonArray::fromVariantList(entries));
+        root.insert(QStringLiteral("resource"), QJsonArray::fromVariantList(VYGameFileListFilter::storedForm(entries)));
         listText = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
     }
 
@@ -1109,6 +1110,10 @@ void VYGameFileDataManager::clearVerifiedCacheFiles()
 
 int VYGameFileDataManager::checkGameFileModes(bool bForceFullHashCheck, int checkFrom)
 {
+    if (VYGameFileMoveThread::isMoveUnderWay()) {
+        VY_LOG_W("game files are being moved, check refused, gameCheckFrom:%d", checkFrom);
+        return -1;
+    }
     QVariantList files;
     QString listVersion;
     QString configVersion;

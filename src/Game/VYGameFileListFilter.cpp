@@ -13,6 +13,7 @@ const QString kDestKey = QStringLiteral("dest");
 const QString kMd5Key = QStringLiteral("md5");
 const QString kSizeKey = QStringLiteral("size");
 const QString kSampleHashKey = QStringLiteral("sampleHash");
+const QString kListedDest = QLatin1String(VYGameFileListFilter::kListedDestKey);
 
 void reportRefusal(const QString &message)
 {
@@ -60,6 +61,18 @@ VYGameFileListFilter::Result VYGameFileListFilter::filter(QVariantList &entries)
     return result;
 }
 
+QVariantList VYGameFileListFilter::storedForm(const QVariantList &entries)
+{
+    QVariantList stored;
+    stored.reserve(entries.size());
+    for (const QVariant &value : entries) {
+        QVariantMap entry = value.toMap();
+        entry.remove(kListedDest);
+        stored.append(entry);
+    }
+    return stored;
+}
+
 qint64 VYGameFileListFilter::totalSize(const QVariantList &entries)
 {
     qint64 total = 0;
@@ -91,6 +104,10 @@ QString VYGameFileListFilter::refusal(QVariantMap &entry, bool &rewritten)
         if (!message.isEmpty())
             return message;
     }
+    if (entry.remove(kListedDest) > 0)
+        rewritten = true;
+    if (plainDest != dest.toString())
+        entry.insert(kListedDest, dest.toString());
     rewrite(entry, kDestKey, plainDest, rewritten);
     rewrite(entry, kMd5Key, md5.toString().toLower(), rewritten);
     if (entry.value(kSampleHashKey).type() == QVariant::String)

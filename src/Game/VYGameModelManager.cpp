@@ -2,17 +2,28 @@
 
 #include "Common/VYSingleton.h"
 #include "Model/VYBarNewsModel.h"
+#include "Model/VYDocumentReports.h"
 #include "Model/VYGameNewsModel.h"
 #include "Model/VYNewsTitle.h"
 #include "Report/VYEventReport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 
 namespace {
 void reportServerError(const QString &message)
 {
     VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
+}
+
+QByteArray limitMessage(const char *what, int limit)
+{
+    return QStringLiteral("home request data error, more than %1 %2, the rest ignored")
+        .arg(limit)
+        .arg(QLatin1String(what))
+        .toUtf8();
 }
 
 // The first bytes of a body, cut before a UTF-8 sequence that does not fit whole.
@@ -44,30 +55,39 @@ int VYGameModelManager::parseHomeNewsData(const QByteArray &data)
         return -1;
     }
     clearModels();
-    const QVariantMap root = document.toVariant().toMap();
-    if (!readBanners(root))
+    // Only the elements kept are turned into variant maps, the form the models read.
+    const QJsonObject root = document.object();
+    VYDocumentReports reports;
+    if (!readBanners(root, reports))
         return -1;
-    readTitles(root);
-    readArticles(root);
+    readTitles(root, reports);
+    readArticles(root, reports);
     return 0;
 }
 
-bool VYGameModelManager::readBanners(const QVariantMap &document)
+bool VYGameModelManager::readBanners(const QJsonObject &document, VYDocumentReports &reports)
 {
-    const auto picture = document.constFind(QStringLiteral("picture"));
+    const auto picture = document.constFind(QLatin1String("picture"));
     if (picture == document.constEnd()) {
         reportServerError(QStringLiteral("home request data error, picture is null"));
         return true;
     }
-    if (picture->type() != QVariant::List) {
+    if (!picture->isArray()) {
         reportServerError(QStringLiteral("home request data error, picture is unvalid"));
         return false;
     }
     // An empty array is a document without banners.
-    const QVariantList elements = picture->toList();
+    const QJsonArray elements = picture->toArray();
     for (int i = 0; i < elements.size(); ++i) {
-        const QVariantMap map = elements.at(i).toMap();
-        auto *banner = new VYBarNewsModel(&map);
+        const QVariantMap map = elements.at(i).toVariant().toMap();
+        if (m_barList.size() == kMaxBanners) {
+            if (VYBarNewsModel::isBannerElement(map)) {
+                reports.reportServerError(limitMessage("banners", kMaxBanners));
+                break;
+            }
+            continue;
+        }
+        auto *banner = new VYBarNewsModel(&map, &reports);
         if (banner->imgUrl.isEmpty()) {
             delete banner;
             continue;
@@ -78,35 +98,57 @@ bool VYGameModelManager::readBanners(const QVariantMap &document)
     return true;
 }
 
-void VYGameModelManager::readTitles(const QVariantMap &document)
+void VYGameModelManager::readTitles(const QJsonObject &document, VYDocumentReports &reports)
 {
-    const auto titles = document.constFind(QStringLiteral("articleType"));
+    const auto titles = document.constFind(QLatin1String("articleType"));
     if (titles == document.constEnd()) {
         reportServerError(QStringLiteral("home request data error, articleType is null"));
         return;
     }
-    for (const QVariant &element : titles->toList()) {
-        const QVariantMap map = element.toMap();
-        if (map.contains(QStringLiteral("contentLabel")))
-            m_titleList.append(new VYNewsTitle(&map));
+    for (const QJsonValue element : titles->toArray()) {
+        if (!element.toObject().contains(QLatin1String("contentLabel")))
+            continue;
+        if (m_titleList.size() == kMaxCategories) {
+            reports.reportServerError(limitMessage("categories", kMaxCategories));
+            break;
+        }
+        const QVariantMap map = element.toVariant().toMap();
+        m_titleList.append(new VYNewsTitle(&map, &reports));
     }
 }
 
-void VYGameModelManager::readArticles(const QVariantMap &document)
+void VYGameModelManager::readArticles(const QJsonObject &document, VYDocumentReports &reports)
 {
-    const auto articles = document.constFind(QStringLiteral("article"));
+    const auto articles = document.constFind(QLatin1String("article"));
     if (articles == document.constEnd()) {
         reportServerError(QStringLiteral("home request data error, article is null"));
         return;
     }
-    for (const QVariant &element : articles->toList()) {
-        const QVariantMap map = element.toMap();
-        auto *article = new VYGameNewsModel(&map);
-        QList<VYGameNewsModel *> *&list = m_newsMap[article->articleType];
-        if (!list)
-            list = new QList<VYGameNewsModel *>();
-        list->append(article);
+    for (const QJsonValue element : articles->toArray()) {
+        // The type as the article reads it: a missing or null type is 0.
+        const int type = element.toObject().value(QLatin1String("articleType")).toVariant().toInt();
+        QList<VYGameNewsModel *> *list = articleListOf(type);
+        if (!list) {
+            reports.reportServerError(limitMessage("article types", kMaxCategories));
+            continue;
+        }
+        if (list->size() == kMaxArticlesPerCategory) {
+            reports.reportServerError(limitMessage("articles of one type", kMaxArticlesPerCategory));
+            continue;
+        }
+        const QVariantMap map = element.toVariant().toMap();
+        list->append(new VYGameNewsModel(&map, &reports));
     }
+}
+
+QList<VYGameNewsModel *> *VYGameModelManager::articleListOf(int type)
+{
+    QList<VYGameNewsModel *> *list = m_newsMap.value(type);
+    if (list || m_newsMap.size() == kMaxCategories)
+        return list;
+    list = new QList<VYGameNewsModel *>();
+    m_newsMap.insert(type, list);
+    return list;
 }
 
 void VYGameModelManager::clearModels()

@@ -5,7 +5,9 @@
 #include <QMap>
 #include <QObject>
 
+class QJsonObject;
 class VYBarNewsModel;
+class VYDocumentReports;
 class VYGameNewsModel;
 class VYNewsTitle;
 
@@ -19,11 +21,18 @@ class VYGameModelManager : public QObject
 public:
     // A bad body is reported with at most this many of its bytes.
     static constexpr int kReportedBodyBytes = 4096;
+    // What a document may hold; the elements past a limit are ignored, and passing it
+    // is reported once per document.
+    static constexpr int kMaxBanners = 20;
+    static constexpr int kMaxCategories = 20;  // tabs, and article types
+    static constexpr int kMaxArticlesPerCategory = 100;
 
     static VYGameModelManager *instance();
 
     // 0 when the document was read (also when it has no banners); -1 when the data is
     // empty or not a JSON document (the collections stay), or "picture" is no array.
+    // At most kMaxBanners banners, kMaxCategories categories and article types, and
+    // kMaxArticlesPerCategory articles of each type are kept.
     int parseHomeNewsData(const QByteArray &data);
 
     QList<VYBarNewsModel *> getBarNewsList() const { return m_barList; }
@@ -36,10 +45,14 @@ private:
     template <typename> friend class VYSingleton;
     VYGameModelManager() = default;
 
-    // Steps of a parse; false when the parse ends there.
-    bool readBanners(const QVariantMap &document);
-    void readTitles(const QVariantMap &document);
-    void readArticles(const QVariantMap &document);
+    // Steps of a parse; false when the parse ends there. Each missing key of the
+    // elements and each limit passed is reported once per document.
+    bool readBanners(const QJsonObject &document, VYDocumentReports &reports);
+    void readTitles(const QJsonObject &document, VYDocumentReports &reports);
+    void readArticles(const QJsonObject &document, VYDocumentReports &reports);
+    // The list of articles of type, made when the type is new; null when the type
+    // would pass kMaxCategories.
+    QList<VYGameNewsModel *> *articleListOf(int type);
 
     QList<VYBarNewsModel *> m_barList;
     QList<VYNewsTitle *> m_titleList;

@@ -51,6 +51,7 @@ void VYIPCManager::stopBeforeApplicationEnds()
 {
     VYIPCManager *link = instance();
     link->m_stop.store(true);
+    link->stopReadThread();
     link->quit();
     link->wait(2000);
 }
@@ -58,6 +59,7 @@ void VYIPCManager::stopBeforeApplicationEnds()
 VYIPCManager::~VYIPCManager()
 {
     m_stop.store(true);
+    stopReadThread();
     stopTimer(&m_heartbeatTimer);
     stopTimer(&m_watchdogTimer);
     quit();
@@ -203,8 +205,13 @@ void VYIPCManager::sendHeartbeat()
 void VYIPCManager::checkHeartbeat()
 {
     const quint32 silentMs = VYCommonUtil::tickCount() - m_lastReplyTick.load();
-    if (silentMs <= s_replyTimeoutMs)
-        return;
+    if (silentMs > s_replyTimeoutMs)
+        restartSilentCompanion();
+    emit heartbeatChecked();
+}
+
+void VYIPCManager::restartSilentCompanion()
+{
     if (m_restartCount < kMaxRestartCount) {
         killExternalProcess();
         startupExternalProcess();
@@ -223,8 +230,17 @@ void VYIPCManager::startReadThread()
         return;
     m_readThread = new QThread;
     connect(m_readThread, &QThread::started, this, &VYIPCManager::readLoop, Qt::DirectConnection);
-    connect(m_readThread, &QThread::finished, m_readThread, &QObject::deleteLater);
     m_readThread->start();
+}
+
+// The reader uses this object: it ends, and goes, before the link does.
+void VYIPCManager::stopReadThread()
+{
+    if (!m_readThread)
+        return;
+    m_readThread->wait();
+    delete m_readThread;
+    m_readThread = nullptr;
 }
 
 void VYIPCManager::readLoop()
@@ -252,4 +268,5 @@ void VYIPCManager::onMessageReceived(const char *buffer)
     std::memcpy(&type, buffer, sizeof(type));
     if (type == VYIPCMessageHeartbeat)
         m_lastReplyTick.store(VYCommonUtil::tickCount());
+    emit messageRead(type);
 }

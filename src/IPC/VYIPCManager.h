@@ -42,6 +42,12 @@ public:
     void killExternalProcess();
     QString getStarterQueueName() const;
 
+signals:
+    // Observation points: after each watchdog check (GUI thread), and after the reader
+    // took a message of the companion (reader thread: connect queued).
+    void heartbeatChecked();
+    void messageRead(int type);
+
 private:
     static void stopBeforeApplicationEnds();
     template <typename> friend class VYSingleton;
@@ -49,7 +55,9 @@ private:
 
     void sendHeartbeat();
     void checkHeartbeat();
+    void restartSilentCompanion();
     void startReadThread();
+    void stopReadThread();
     void readLoop();
     int receiveSHMQMsg(char *buffer, int waitArgument);
     void onMessageReceived(const char *buffer);

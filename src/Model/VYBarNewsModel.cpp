@@ -2,14 +2,19 @@
 
 #include "Model/VYNewsField.h"
 
-VYBarNewsModel::VYBarNewsModel(const QVariantMap *map)
+VYBarNewsModel::VYBarNewsModel(const QVariantMap *map, VYDocumentReports *reports)
 {
-    if (!map)
+    if (!map || !isBannerElement(*map))
         return;
-    const auto type = map->constFind(QStringLiteral("pictureType"));
-    if (type == map->constEnd() || type->toInt() != kBannerPictureType)
-        return;
-    clickUrl = vyNewsField(*map, "clickUrl", "home bar data error, clickUrl is null").toString();
-    imgUrl = vyNewsField(*map, "imgUrl", "home bar data error, imgUrl is null").toString();
-    gameId = vyNewsField(*map, "gameId", "home bar data error, gameId is null").toInt();
+    VYDocumentReports ownReports;
+    VYDocumentReports &sink = reports ? *reports : ownReports;
+    clickUrl = vyNewsField(*map, "clickUrl", "home bar data error, clickUrl is null", sink).toString();
+    imgUrl = vyNewsField(*map, "imgUrl", "home bar data error, imgUrl is null", sink).toString();
+    gameId = vyNewsField(*map, "gameId", "home bar data error, gameId is null", sink).toInt();
+}
+
+bool VYBarNewsModel::isBannerElement(const QVariantMap &map)
+{
+    const auto type = map.constFind(QStringLiteral("pictureType"));
+    return type != map.constEnd() && type->toInt() == kBannerPictureType;
 }

@@ -4,6 +4,7 @@
 #include "File/VYFileUtil.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileHelper.h"
+#include "Game/VYGameFileListFilter.h"
 #include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
 
@@ -39,6 +40,11 @@ void VYGameFileMode::fromMap(const QVariantMap &entry)
         VYEventReport::reportSelfErrorMessage("file data error, size is null", -1);
     if (entry.contains(QStringLiteral("sampleHash")))
         sampleHash = entry.value(QStringLiteral("sampleHash")).toString();
+    // Only another spelling of dest: the address never names a file the local path does not.
+    const QString listed = entry.value(QLatin1String(VYGameFileListFilter::kListedDestKey)).toString();
+    if (!dest.isEmpty() && !listed.isEmpty() && listed != dest
+        && VYFileUtil::collapseSeparators(listed) == VYFileUtil::collapseSeparators(dest))
+        listedDest = listed;
 }
 
 QString VYGameFileMode::getCdnUrl() const
@@ -50,16 +56,16 @@ QString VYGameFileMode::getCdnUrl() const
     }
     if (dest.isEmpty())
         return QString();
-    return cdnAddress(base, dest);
+    return cdnAddress(base, addressDest());
 }
 
 QString VYGameFileMode::cdnAddress(const QString &base, const QString &dest)
 {
     QStringList pieces;
-    for (const QString &piece : VYFileUtil::collapseSeparators(dest).split(QLatin1Char('/')))
+    for (const QString &piece : dest.split(QLatin1Char('/')))
         pieces << QString::fromLatin1(QUrl::toPercentEncoding(piece));
-    const QString separator = base.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
-    return base + separator + pieces.join(QLatin1Char('/'));
+    const bool joined = base.endsWith(QLatin1Char('/')) || dest.startsWith(QLatin1Char('/'));
+    return base + (joined ? QString() : QStringLiteral("/")) + pieces.join(QLatin1Char('/'));
 }
 
 // The cache copy's path, unless a folder on the way is a link: what lies behind it

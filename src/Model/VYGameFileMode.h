@@ -11,10 +11,13 @@ class VYGameFileMode
 {
 public:
     // Fills the fields from one list entry; a missing "dest", "md5" or "size" is
-    // reported and leaves that field as it was.
+    // reported and leaves that field as it was. The list's spelling of dest
+    // (VYGameFileListFilter::kListedDestKey) is taken only when it names the same file.
     void fromMap(const QVariantMap &entry);
 
-    // The download address: cdnAddress of the chosen CDN's base address and dest.
+    // dest as the file list spells it: the name the CDN knows the file by.
+    QString addressDest() const { return listedDest.isEmpty() ? dest : listedDest; }
+    // The download address: cdnAddress of the chosen CDN's base address and addressDest.
     // Empty while no CDN is chosen (reported) or without dest.
     QString getCdnUrl() const;
     // True when the copy in the download cache is complete and its MD5 is right
@@ -25,15 +28,20 @@ public:
     // neither checked nor deleted.
     bool deleteCacheFile();
 
-    // The address of dest below a CDN's base address: dest's path pieces are
-    // percent-encoded ("#", "?" and "%" are part of a file name, not of the address)
-    // and joined to base with one "/".
+    // The address of dest below a CDN's base address: base followed by dest as
+    // spelled, its "/" kept (also leading or doubled ones) and each piece between them
+    // percent-encoded ("#", "?" and "%" are part of a file name, not of the address).
+    // A "/" is put between the two only when neither has one there.
     static QString cdnAddress(const QString &base, const QString &dest);
 
     // A list number as a 64-bit integer; 0 for a value outside that range.
     static qint64 toInt64(const QVariant &value);
 
+    // The plain relative path below the install folder and the download cache.
     QString dest;
+    // The list's own spelling of dest ("/Data/a.pak", "Data//a.pak"); empty when it
+    // is dest itself.
+    QString listedDest;
     QString md5;
     QString sampleHash;
     qint64 size = 0;

@@ -2,14 +2,16 @@
 
 #include "Model/VYNewsField.h"
 
-VYGameNewsModel::VYGameNewsModel(const QVariantMap *map)
+VYGameNewsModel::VYGameNewsModel(const QVariantMap *map, VYDocumentReports *reports)
 {
     if (!map)
         return;
-    articleTitle = vyNewsField(*map, "articleTitle", "home news data error, articleTitle is null").toString();
-    setStartTime(vyNewsField(*map, "startTime", "home news data error, startTime is null").toString());
-    articleId = vyNewsField(*map, "articleId", "home news data error, articleId is null").toInt();
-    articleType = vyNewsField(*map, "articleType", "home news data error, articleType is null").toInt();
+    VYDocumentReports ownReports;
+    VYDocumentReports &sink = reports ? *reports : ownReports;
+    articleTitle = vyNewsField(*map, "articleTitle", "home news data error, articleTitle is null", sink).toString();
+    setStartTime(vyNewsField(*map, "startTime", "home news data error, startTime is null", sink).toString());
+    articleId = vyNewsField(*map, "articleId", "home news data error, articleId is null", sink).toInt();
+    articleType = vyNewsField(*map, "articleType", "home news data error, articleType is null", sink).toInt();
 }
 
 void VYGameNewsModel::setStartTime(const QString &startTime)

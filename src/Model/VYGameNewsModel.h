@@ -5,14 +5,17 @@
 #include <QString>
 #include <QVariantMap>
 
+class VYDocumentReports;
+
 // One article of the news document: its title, the month and day of its start time,
 // its id (the last piece of its page address) and its category.
 class VYGameNewsModel : public QObject
 {
     Q_OBJECT
 public:
-    // Reads an article element, reporting each missing key. A null map reads nothing.
-    explicit VYGameNewsModel(const QVariantMap *map);
+    // Reads an article element, reporting each missing key (once per document when
+    // the reports of the document are given). A null map reads nothing.
+    explicit VYGameNewsModel(const QVariantMap *map, VYDocumentReports *reports = nullptr);
 
     // "2024-05-17 10:00:00" gives "05-17"; a text without "-" before a blank leaves
     // the date as it is, and an empty text changes nothing.

@@ -1,11 +1,13 @@
 #include "Model/VYIssueModel.h"
 
+#include "Model/VYDocumentReports.h"
 #include "Model/VYStripEntryReader.h"
 
-VYIssueModel::VYIssueModel(const QVariantMap &entry, QObject *parent)
+VYIssueModel::VYIssueModel(const QVariantMap &entry, QObject *parent, VYDocumentReports *reports)
     : QObject(parent)
 {
-    VYStripEntryReader reader(entry);
+    VYDocumentReports ownReports;
+    VYStripEntryReader reader(entry, reports ? *reports : ownReports);
     isSwitchOn = reader.readSwitch("switch", "IssueModel data error, switch is null");
     iconSrc = reader.readText("iconSrc", "IssueModel data error, iconSrc is null");
     iconMd5 = reader.readText("iconMd5", "IssueModel data error, iconMd5 is null");

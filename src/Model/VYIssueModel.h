@@ -4,13 +4,16 @@
 #include <QString>
 #include <QVariantMap>
 
-// One entry of the issue-tracking document. Every missing key is reported once
-// ("IssueModel data error, <key> is null") and left empty.
+class VYDocumentReports;
+
+// One entry of the issue-tracking document. Every missing key is reported
+// ("IssueModel data error, <key> is null", event 90001) and left empty;
+// given the reports of the document, each message is sent once per document.
 class VYIssueModel : public QObject
 {
     Q_OBJECT
 public:
-    explicit VYIssueModel(const QVariantMap &entry, QObject *parent = nullptr);
+    explicit VYIssueModel(const QVariantMap &entry, QObject *parent = nullptr, VYDocumentReports *reports = nullptr);
 
     QString getLocalIconPath() const { return localIconPath; }
     void setLocalIconPath(const QString &path) { localIconPath = path; }

@@ -1,11 +1,13 @@
 #include "Model/VYSocialModel.h"
 
+#include "Model/VYDocumentReports.h"
 #include "Model/VYStripEntryReader.h"
 
-VYSocialModel::VYSocialModel(const QVariantMap &entry, QObject *parent)
+VYSocialModel::VYSocialModel(const QVariantMap &entry, QObject *parent, VYDocumentReports *reports)
     : QObject(parent)
 {
-    VYStripEntryReader reader(entry);
+    VYDocumentReports ownReports;
+    VYStripEntryReader reader(entry, reports ? *reports : ownReports);
     isSwitchOn = reader.readSwitch("switch", "SocialMedia data error, switch is null");
     buttonSrc = reader.readText("buttonSrc", "SocialMedia data error, buttonSrc is null");
     buttonMd5 = reader.readText("buttonMd5", "SocialMedia data error, buttonMd5 is null");

@@ -4,13 +4,16 @@
 #include <QString>
 #include <QVariantMap>
 
-// One entry of the social document. Every missing key is reported once
-// ("SocialMedia data error, <key> is null") and left empty.
+class VYDocumentReports;
+
+// One entry of the social document. Every missing key is reported
+// ("SocialMedia data error, <key> is null", event 90001) and left empty;
+// given the reports of the document, each message is sent once per document.
 class VYSocialModel : public QObject
 {
     Q_OBJECT
 public:
-    explicit VYSocialModel(const QVariantMap &entry, QObject *parent = nullptr);
+    explicit VYSocialModel(const QVariantMap &entry, QObject *parent = nullptr, VYDocumentReports *reports = nullptr);
 
     QString getLocalButtonPath() const { return localButtonPath; }
     QString getLocalQrCodePath() const { return localQrCodePath; }

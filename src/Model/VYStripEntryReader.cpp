@@ -1,6 +1,7 @@
 #include "Model/VYStripEntryReader.h"
 
 #include "Common/VYLog.h"
+#include "Model/VYDocumentReports.h"
 #include "Report/VYEventReport.h"
 
 #include <QJsonArray>
@@ -27,8 +28,19 @@ int VYStripEntryReader::readDocument(const QString &json, const char *arrayKey, 
         return 0;
     }
     const QJsonValue list = root.value(QLatin1String(arrayKey));
-    if (list.isArray())
-        *entries = list.toArray().toVariantList();
+    if (!list.isArray())
+        return 0;
+    const QJsonArray elements = list.toArray();
+    for (int i = 0; i < elements.size() && i < kMaxEntries; ++i)
+        entries->append(elements.at(i).toVariant());
+    if (elements.size() > kMaxEntries) {
+        const QByteArray message =
+            QStringLiteral("strip data error, more than %1 entries in %2, the rest ignored")
+                .arg(kMaxEntries)
+                .arg(QLatin1String(arrayKey))
+                .toUtf8();
+        VYEventReport::reportServerErrorMessage(message.constData(), -1);
+    }
     return 0;
 }
 
@@ -36,7 +48,7 @@ QVariant VYStripEntryReader::value(const char *key, const char *missingMessage) 
 {
     const QString name = QString::fromLatin1(key);
     if (!m_entry.contains(name)) {
-        VYEventReport::reportSelfErrorMessage(missingMessage, -1);
+        m_reports.reportSelfError(QByteArray(missingMessage));
         return QVariant();
     }
     return m_entry.value(name);

@@ -46,8 +46,9 @@ public:
     // The bytes the next transfer may bring (the file's size less the start offset);
     // past them it stops and fails with VYHttpTooMuchData. 0 or less: no limit.
     void setExpectedBytes(qint64 bytes);
-    // The most bytes the next transfer may bring when its size is not known: past them
-    // it stops and fails the same way; a shorter answer is fine. 0 or less: no cap.
+    // A cap for a transfer whose size is not known: past it the transfer stops and
+    // fails with VYHttpTooMuchData, its file removed; an answer that ends sooner is
+    // complete. 0 or less: no cap.
     void setMaxBytes(qint64 bytes);
 
 signals:

@@ -28,14 +28,8 @@ constexpr quint64 kRingBytes = quint64(VYShmq::kRingBytes);
 constexpr int kMaxFileNameBytes = 255;
 constexpr int kAttachAttempts = 5;
 
-struct RecordHeader
-{
-    quint32 payloadBytes;
-    qint32 type;
-    qint32 param;
-    quint32 check;   // payloadBytes ^ kRecordCheck: catches a damaged ring
-};
-constexpr quint32 kRecordCheck = 0x5a3c96e1;
+using VYShmqLayout::RecordHeader;
+using VYShmqLayout::kRecordCheck;
 constexpr quint64 kRecordHeaderBytes = sizeof(RecordHeader);
 
 constexpr size_t kRingOffset = VYShmqLayout::kRingOffset;

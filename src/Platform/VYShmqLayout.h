@@ -26,6 +26,17 @@ struct SharedHeader
     quint64 tail;    // ring bytes of complete messages written so far
 };
 
+// The header of each message in the ring, followed by its payload. The ring is as
+// writable as the shared header: a reader checks every record before it copies one.
+struct RecordHeader
+{
+    quint32 payloadBytes;
+    qint32 type;
+    qint32 param;
+    quint32 check;   // payloadBytes ^ kRecordCheck: catches a damaged ring
+};
+constexpr quint32 kRecordCheck = 0x5a3c96e1;
+
 constexpr size_t kRingOffset = (sizeof(SharedHeader) + 63) & ~size_t(63);
 constexpr size_t kSegmentBytes = kRingOffset + size_t(VYShmq::kRingBytes);
 

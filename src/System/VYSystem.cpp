@@ -161,19 +161,25 @@ QString VYSystem::getGameDirectoryPath()
     return kept;
 }
 
+QString VYSystem::gameCachePathBeside(const QString &installDir)
+{
+    const int slash = installDir.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return installDir.left(slash) + QLatin1Char('/') + gameCacheFolderName(VYAppInfo::instance()->getAppId());
+}
+
 bool VYSystem::setGameCachedDirectoryPath(const QString &installDir)
 {
     if (installDir.isEmpty()) {
         VY_LOG_I("Game CachedPath cannot empty!!!");
         return false;
     }
-    const int slash = installDir.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0) {
+    const QString path = gameCachePathBeside(installDir);
+    if (path.isEmpty()) {
         VY_LOG_E("GameInstallDir:%s, changeGameCached Failed", qUtf8Printable(installDir));
         return false;
     }
-    const QString path = installDir.left(slash) + QLatin1Char('/')
-                         + gameCacheFolderName(VYAppInfo::instance()->getAppId());
     const QString prepared = prepareGameCacheFolder(installDir, path);
     // A refused folder leaves no cache folder behind: nothing may run on it.
     store(m_gameCachedPath, prepared);

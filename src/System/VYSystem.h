@@ -25,6 +25,9 @@ public:
     // in its place is replaced); empty when it cannot be, or when the install folder
     // is, holds or lies inside it.
     QString getGameDirectoryPath();
+    // Where the download cache folder goes for installDir (beside it); empty when
+    // installDir names no folder with a parent path. Makes nothing.
+    static QString gameCachePathBeside(const QString &installDir);
     // The install folder chosen: its download cache folder becomes the one above.
     // False, with nothing stored, when it is refused.
     bool setGameCachedDirectoryPath(const QString &installDir);

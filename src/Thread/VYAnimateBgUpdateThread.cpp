@@ -6,6 +6,8 @@
 #include "Model/VYAnimateBgModel.h"
 #include "Model/VYCDNData.h"
 #include "Network/VYClientDownload.h"
+#include "Network/VYHttpResultCode.h"
+#include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
 #include "Update/VYAnimateBgArchive.h"
 #include "Update/VYAnimateBgManager.h"
@@ -58,7 +60,7 @@ void VYAnimateBgUpdateThread::run()
         const int result = handleDownloadFile(folderPath);
         if (result < 0)
             break;
-        if (result > 0) {
+        if (result > 0 && !isInterruptionRequested()) {
             m_backoffStep = m_backoffStep % 4 + 1;
             pause(m_backoffStep * s_backoffUnitMs);
         }
@@ -103,25 +105,34 @@ bool VYAnimateBgUpdateThread::archiveMatches(QString *digest) const
     return computed && QLatin1String(text) == m_model.md5;
 }
 
-// A cached archive with the right digest: true once the frame folder is complete.
-// One that will not unpack completely is deleted; the download follows.
-bool VYAnimateBgUpdateThread::reuseCachedArchive()
+// A cached archive with the wrong digest is deleted; the download follows.
+VYAnimateBgUpdateThread::Cached VYAnimateBgUpdateThread::reuseCachedArchive()
 {
     QString digest;
     if (!archiveMatches(&digest)) {
         if (VYFileUtil::deleteFile(m_archivePath))
             VY_LOG_I("success to delete file :%s", qUtf8Printable(m_archivePath));
         VY_LOG_I("fail to check md5,local:%s,remote:%s", qUtf8Printable(digest), qUtf8Printable(m_model.md5));
-        return false;
+        return Cached::Stale;
     }
     const bool valid = VYAnimateBgManager::instance()->checkAnimateFoldValid(m_folderPath, m_frameRate, m_durationInSecond);
     const bool unpacked = !valid && handleUnCompressZipFile(m_archivePath, m_folderPath);
     VY_LOG_I("localCachedFile existed:%s,md5:%s,bZipUnCompressSuc:%d,bAnimateValid:%d", qUtf8Printable(m_archivePath),
              qUtf8Printable(digest), unpacked ? 1 : 0, valid ? 1 : 0);
-    if (valid || unpacked)
-        return true;
-    VYFileUtil::deleteFile(m_archivePath);
-    return false;
+    return valid || unpacked ? Cached::Used : Cached::Unusable;
+}
+
+// The archive is the one the index names: the same bytes downloaded again would fail
+// again, so the thread ends here. The archive stays for the next run.
+void VYAnimateBgUpdateThread::reportUnusableArchive()
+{
+    const QByteArray message = QStringLiteral("animateBg archive cannot be used:%1,%2")
+                                   .arg(m_archivePath, m_unpackProblem)
+                                   .toUtf8();
+    if (m_unpackWriteFailed)
+        VYEventReport::reportSelfErrorMessage(message.constData(), -1);
+    else
+        VYEventReport::reportServerErrorMessage(message.constData(), -1);
 }
 
 int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
@@ -140,9 +151,16 @@ int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
         VY_LOG_W("animateBg frame folder unusable:%s", qUtf8Printable(m_folderPath));
         return -1;
     }
-    if (QFileInfo::exists(m_archivePath) && reuseCachedArchive()) {
-        m_success = true;
-        return 0;
+    if (QFileInfo::exists(m_archivePath)) {
+        const Cached cached = reuseCachedArchive();
+        if (cached == Cached::Used) {
+            m_success = true;
+            return 0;
+        }
+        if (cached == Cached::Unusable) {
+            reportUnusableArchive();
+            return -1;
+        }
     }
     const QString url = getAnimationResUrl();
     VY_LOG_I("start to download res:%s,localAnimateZipFilePath:%s,ZipUnCompressFold:%s", qUtf8Printable(url),
@@ -157,6 +175,10 @@ int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
         m_success = matches && handleUnCompressZipFile(m_archivePath, m_folderPath);
         VY_LOG_I("MD5Valid:%d,CheckValid:%d,localMD5:%s,remoteMD5:%s", matches ? 0 : -1, m_success ? 1 : 0,
                  qUtf8Printable(digest), qUtf8Printable(m_model.md5));
+        if (matches && !m_success) {
+            reportUnusableArchive();
+            return -1;
+        }
     }
     return 1;
 }
@@ -168,6 +190,8 @@ bool VYAnimateBgUpdateThread::downloadArchive(const QString &url)
     bool finished = false;
     bool ended = false;
     VYClientDownload client(url);
+    // Past the cap the transfer fails and its file is removed.
+    client.setMaxBytes(s_maxArchiveBytes);
     connect(&client, &VYClientDownload::vyFinished, &loop, [&](int, int) {
         finished = true;
         ended = true;
@@ -175,13 +199,21 @@ bool VYAnimateBgUpdateThread::downloadArchive(const QString &url)
     });
     connect(&client, &VYClientDownload::vyError, &loop, [&](int code, const QString &message) {
         VY_LOG_I("fail to download:%s,code:%d,msg:%s", qUtf8Printable(url), code, qUtf8Printable(message));
+        if (code == VYHttpTooMuchData && !m_capReported) {
+            m_capReported = true;
+            const QString report =
+                QStringLiteral("animateBg archive larger than %1 bytes:%2").arg(s_maxArchiveBytes).arg(url);
+            VYEventReport::reportServerErrorMessage(report.toUtf8().constData(), -1);
+        }
         ended = true;
         loop.quit();
     });
     QTimer stopPoll;
+    bool stopped = false;
     connect(&stopPoll, &QTimer::timeout, &loop, [&] {
         if (isInterruptionRequested()) {
             client.abort();
+            stopped = true;
             ended = true;
             loop.quit();
         }
@@ -191,15 +223,30 @@ bool VYAnimateBgUpdateThread::downloadArchive(const QString &url)
         ended = true;
     if (!ended)
         loop.exec();
+    // A part cut off by a stop is of no use; none stays behind.
+    if (stopped)
+        VYFileUtil::deleteFile(m_archivePath);
     return finished;
 }
 
 bool VYAnimateBgUpdateThread::handleUnCompressZipFile(const QString &archivePath, const QString &folderPath)
 {
-    const VYAnimateBgArchive::Result result =
-        VYAnimateBgArchive::unpack(archivePath, folderPath, s_maxEntryBytes, s_maxTotalBytes);
-    return result.opened && !result.writeFailed
-        && VYAnimateBgManager::instance()->checkAnimateFoldValid(folderPath, m_frameRate, m_durationInSecond);
+    VYAnimateBgArchive::Limits limits;
+    limits.maxEntryBytes = s_maxEntryBytes;
+    limits.maxTotalBytes = s_maxTotalBytes;
+    limits.frameCount = qint64(m_frameRate) * m_durationInSecond;
+    const VYAnimateBgArchive::Result result = VYAnimateBgArchive::unpack(archivePath, folderPath, limits);
+    m_unpackWriteFailed = result.writeFailed;
+    m_unpackProblem = result.problem;
+    if (!result.isWhole())
+        return false;
+    if (!VYAnimateBgManager::instance()->checkAnimateFoldValid(folderPath, m_frameRate, m_durationInSecond)) {
+        m_unpackProblem = QStringLiteral("%1 files taken, the slogan and %2 frames wanted")
+                              .arg(result.written)
+                              .arg(limits.frameCount);
+        return false;
+    }
+    return true;
 }
 
 QString VYAnimateBgUpdateThread::getAnimationResUrl()

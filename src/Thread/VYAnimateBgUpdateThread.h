@@ -7,9 +7,12 @@
 class VYAnimateBgModel;
 
 // Brings the animated background into the cache: reuses an archive already there
-// when its MD5 is right, otherwise downloads it from the model's CDNs in turn, checks
-// its MD5 and unpacks it into the frame folder, pausing 1, 2, 3, 4, 1 ... units between
-// attempts until the folder is complete. Ends with one downloadFinshed.
+// when its MD5 is right, otherwise downloads it (at most kMaxArchiveBytes) from the
+// model's CDNs in turn, checks its MD5 and unpacks it into the frame folder. A failed
+// transfer or a wrong MD5 is tried again after a pause of 1, 2, 3, 4, 1 ... units; an
+// archive with the right MD5 that does not give a complete frame folder is reported
+// once and ends the thread, since fetching the same bytes again cannot help. Ends
+// with one downloadFinshed.
 //
 // The thread copies what it needs of the model in setModel (the model may be re-read
 // while it runs). Downloading, hashing and unpacking all run in the worker.
@@ -19,9 +22,14 @@ class VYAnimateBgUpdateThread : public QThread
 public:
     // One unit of the back-off pause; tests shorten it.
     static inline int s_backoffUnitMs = 1000;
-    // Bounds on what one archive may unpack to.
-    static inline qint64 s_maxEntryBytes = 16LL * 1024 * 1024;
-    static inline qint64 s_maxTotalBytes = 512LL * 1024 * 1024;
+    // Bounds on the archive and on what it may unpack to.
+    static constexpr qint64 kMaxArchiveBytes = 256LL * 1024 * 1024;
+    static constexpr qint64 kMaxEntryBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 kMaxTotalBytes = 512LL * 1024 * 1024;
+    // The limits in force; tests lower them.
+    static inline qint64 s_maxArchiveBytes = kMaxArchiveBytes;
+    static inline qint64 s_maxEntryBytes = kMaxEntryBytes;
+    static inline qint64 s_maxTotalBytes = kMaxTotalBytes;
     // Test seam: told every pause before it starts, in the worker.
     using PauseObserver = void (*)(int pauseMs);
     static inline PauseObserver s_pauseObserver = nullptr;
@@ -36,11 +44,12 @@ public:
     // downloadFinshed still follows.
     void stop();
 
-    // One attempt: -1 when the thread cannot go on, 0 when it finished without
-    // downloading, 1 after a download ran (a pause follows).
+    // One attempt: -1 when the thread cannot go on (also after an archive with the
+    // right MD5 that cannot be used), 0 when it finished without downloading, 1 after
+    // a download ran (a pause follows).
     int handleDownloadFile(QString &folderPath);
     // Unpacks the frames and slogan of the archive into folderPath; true when every
-    // allowed entry was written and the folder is complete.
+    // entry taken was written and the folder is complete.
     bool handleUnCompressZipFile(const QString &archivePath, const QString &folderPath);
     // The download address of the next attempt, taking the CDNs in turn; empty
     // without a model or CDN.
@@ -63,10 +72,14 @@ private:
         QStringList cdnUrls; // an empty text stands for a null record
     };
 
+    // What an archive already in the cache is good for.
+    enum class Cached { Used, Unusable, Stale };
+
     bool prepareFolders(QString &folderPath);
     bool archiveMatches(QString *digest) const;
-    bool reuseCachedArchive();
+    Cached reuseCachedArchive();
     bool downloadArchive(const QString &url);
+    void reportUnusableArchive();
     void pause(int ms);
 
     Snapshot m_model;
@@ -77,4 +90,8 @@ private:
     int m_frameRate = 0;
     int m_durationInSecond = 0;
     int m_backoffStep = 0;
+    bool m_capReported = false;
+    // Why the last unpack left the folder incomplete, and whether this disk was the cause.
+    QString m_unpackProblem;
+    bool m_unpackWriteFailed = false;
 };

@@ -194,7 +194,7 @@ int VYCDNHelperTHread::startTask(const QString &cdnUrl, std::unique_ptr<VYGameFi
     }
     m_localFilePath = localPath;
     entry->doneSize = fileSizeOrZero(m_localFilePath);
-    const QString fileUrl = VYGameFileMode::cdnAddress(cdnUrl, entry->dest);
+    const QString fileUrl = VYGameFileMode::cdnAddress(cdnUrl, entry->addressDest());
 
     {
         QMutexLocker locker(&m_mutex);

@@ -34,6 +34,33 @@ QString joinRelative(const QString &folder, const QString &name)
 VYGameFileMoveThread::VYGameFileMoveThread(QObject *parent)
     : QThread(parent)
 {
+    ++s_movesUnderWay;
+}
+
+VYGameFileMoveThread::~VYGameFileMoveThread()
+{
+    wait();
+    endMoveUnderWay();
+}
+
+bool VYGameFileMoveThread::isMoveUnderWay()
+{
+    return s_movesUnderWay.load() > 0;
+}
+
+void VYGameFileMoveThread::endMoveUnderWay()
+{
+    if (!m_underWay)
+        return;
+    m_underWay = false;
+    --s_movesUnderWay;
+}
+
+// The install folder is free again before the panel hears the result.
+void VYGameFileMoveThread::finish(int result)
+{
+    endMoveUnderWay();
+    emit onResult(result, QString());
 }
 
 int VYGameFileMoveThread::setMoveDirs(const QString &originDir, const QString &destDir)
@@ -49,21 +76,23 @@ void VYGameFileMoveThread::run()
 {
     if (m_originDir.isEmpty()) {
         VYEventReport::reportSelfErrorMessage("move game files error, originDir is null", -1);
-        emit onResult(MoveFolderMissing, QString());
+        finish(MoveFolderMissing);
         return;
     }
     if (m_destDir.isEmpty()) {
         VYEventReport::reportSelfErrorMessage("move game files error, destDir is null", -1);
-        emit onResult(MoveFolderMissing, QString());
+        finish(MoveFolderMissing);
         return;
     }
     // Source and target would be one file: moving would delete it.
     if (!VYSystem::checkInstallDirAgainstCache(m_destDir, m_originDir)) {
         VY_LOG_E("move game files refused");
-        emit onResult(MoveRefused, QString());
+        finish(MoveRefused);
         return;
     }
     VYUIManager::instance()->setGameStatus(VYGameMoving);
+    if (auto hook = s_whileMovingForTest.load())
+        hook();
     loadListedFiles();
     if (QFileInfo(m_originDir).isSymLink()) {
         // Only the link goes; what it points at is none of the launcher's.
@@ -82,7 +111,7 @@ void VYGameFileMoveThread::run()
     checkLists->clearPendingItems();
     checkLists->removeLocalCachedCheckFileAndRepairCheckFile();
 
-    emit onResult(m_allMoved ? MoveDone : MoveIncomplete, QString());
+    finish(m_allMoved ? MoveDone : MoveIncomplete);
     VYGameFileDataManager *data = VYGameFileDataManager::instance();
     data->emitShowRepairBtnSignal(true);
     if (!m_allMoved)

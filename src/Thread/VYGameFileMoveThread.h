@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+
 class QFileInfo;
 
 // Moves a finished download cache into the install folder: every file of the file
@@ -39,6 +41,14 @@ public:
     };
 
     explicit VYGameFileMoveThread(QObject *parent = nullptr);
+    ~VYGameFileMoveThread() override;
+
+    // Whether a move is under way: from the creation of a move thread until its run
+    // has done its work (just before onResult), or until it is deleted unstarted.
+    // Nothing that reads or writes the install folder may start meanwhile.
+    static bool isMoveUnderWay();
+    // Test seam: run() calls it once the move is under way, before anything moves.
+    static inline std::atomic<void (*)()> s_whileMovingForTest{nullptr};
 
     // -1 (nothing stored) when either folder is empty, else 0.
     int setMoveDirs(const QString &originDir, const QString &destDir);
@@ -59,6 +69,8 @@ private:
         quint32 reportTick = 0;
     };
 
+    void endMoveUnderWay();
+    void finish(int result);
     void loadListedFiles();
     // Moves the cache folder's entries below relativeFolder ("" for the whole cache).
     void moveFolder(const QString &relativeFolder);
@@ -74,6 +86,8 @@ private:
     void finishCacheFolder();
     void sendMoveFailEvent();
 
+    static inline std::atomic<int> s_movesUnderWay{0};
+    bool m_underWay = true;
     QMutex m_mutex;
     QString m_originDir;
     QString m_destDir;

@@ -2,6 +2,7 @@
 
 #include "Common/VYLog.h"
 #include "Common/VYMd5.h"
+#include "Common/VYPictureReader.h"
 #include "File/VYFileUtil.h"
 #include "File/VYIconCacheName.h"
 #include "Model/VYBarNewsModel.h"
@@ -14,7 +15,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMetaMethod>
 #include <QPixmap>
 
@@ -152,18 +152,7 @@ QPixmap *VYImageThread::loadPixmap(const QString &path)
 
 bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image)
 {
-    image = QImage();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    // The header's claim decides before any pixel is decoded: a small file can name a huge picture.
-    const QSize claimed = reader.size();
-    if (!claimed.isValid() || claimed.width() > kMaxPictureSide || claimed.height() > kMaxPictureSide)
-        return false;
-    if (scaledSize.isValid() && !scaledSize.isEmpty())
-        reader.setScaledSize(scaledSize);
-    return reader.read(&image) && !image.isNull();
+    return VYPictureReader::read(path, scaledSize, Qt::IgnoreAspectRatio, image);
 }
 
 void VYImageThread::run()

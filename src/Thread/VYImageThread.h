@@ -32,8 +32,6 @@ public:
     // the maximum. Tests shorten them.
     static inline int s_retryPauseMs = 1000;
     static inline int s_maxRetryPauseMs = 30000;
-    // A picture that claims more pixels than this on either side is refused.
-    static constexpr int kMaxPictureSide = 4096;
     // A picture transfer that brings more bytes fails, its file is removed and the
     // banner is left out.
     static constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
@@ -55,7 +53,7 @@ public:
     // A new picture from the file, or null when it is missing, empty, too large or
     // does not decode. GUI thread.
     QPixmap *loadPixmap(const QString &path);
-    // Decodes a picture file (any thread); false when it is refused.
+    // Decodes a picture file through VYPictureReader (any thread); false when it is refused.
     static bool loadImage(const QString &path, const QSize &scaledSize, QImage &image);
 
 signals:

@@ -49,10 +49,12 @@ void RemoteVersion::readObject(const QJsonObject &document, VYUpdateModel *defau
     readSwitch(document, "crashInitSwitch", "crashInitSwitch is null", &crashInitSwitch);
     readSwitch(document, "animateBgSwitch", "animateBgSwitch is null", &animateBgSwitch);
     const QJsonValue background = document.value(QLatin1String("animateBackground"));
-    if (background.isObject())
+    if (background.isObject()) {
         animateBackground = background.toObject();
-    else
+        hasAnimateBackground = true;
+    } else {
         VY_LOG_I("animateBackground is null");
+    }
     readGraySettings(document);
     VY_LOG_I("crashInitSwitch:%d,animateSwitch:%d,nGraySwitch:%d,grayUrl:%s", crashInitSwitch, animateBgSwitch,
              graySwitch, qUtf8Printable(grayUrl));

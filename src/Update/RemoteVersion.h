@@ -20,6 +20,7 @@ public:
     int crashInitSwitch = 0;
     int animateBgSwitch = 1;
     QJsonObject animateBackground;
+    bool hasAnimateBackground = false; // the document held the object (also an empty one)
     QString grayUrl;
     int graySwitch = 0;
 

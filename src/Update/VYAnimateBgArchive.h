@@ -2,24 +2,50 @@
 
 #include <QString>
 
-// Unpacks an animation archive into its frame folder, taking only top-level regular
-// files named "slogan.png" or "home_<n>.jpg" (n a positive decimal number without
-// leading zeros). Each is written through the checked join, in one step, and within
-// the per-entry and total size limits; every other entry (folders, links, other
-// names, paths, entries over a limit) is skipped and reported once per archive.
+// Unpacks an animation archive (zip) into its frame folder in one pass over its
+// entries, each inflated as a stream into its file through a bounded buffer, so that
+// memory stays small whatever an entry expands to.
+//
+// Only top-level regular files named "slogan.png" or "home_<n>.jpg" (n from 1 to the
+// animation's frame count, without leading zeros) are taken, each once; every other
+// entry (folders, links, other names, paths, frames beyond the count, repeats) is
+// skipped, and the skips are reported once per archive. Each file is written through
+// the checked join in one step: a file cut short leaves nothing.
+//
+// The archive is refused, and reading stops, as soon as a taken entry passes the size
+// its header claims or the per-entry limit, ends short of its header's size, the
+// taken entries pass the total limit, the archive holds more entries than the frames,
+// the slogan and kMaxOtherEntries, or its data is damaged. Reading also stops once the
+// slogan and every frame are written.
 class VYAnimateBgArchive
 {
 public:
-    struct Result
+    // Entries besides the slogan and the frames that an archive may hold.
+    static constexpr int kMaxOtherEntries = 1000;
+    // The buffer each entry is inflated through.
+    static constexpr int kReadBufferBytes = 64 * 1024;
+
+    struct Limits
     {
-        bool opened = false;   // the archive could be read
-        int entryCount = 0;
-        int written = 0;
-        int skipped = 0;
-        bool writeFailed = false; // an allowed entry could not be written
+        qint64 maxEntryBytes = 0;
+        qint64 maxTotalBytes = 0;
+        qint64 frameCount = 0; // frame rate x duration
     };
 
-    static Result unpack(const QString &archivePath, const QString &folderPath, qint64 maxEntryBytes,
-                         qint64 maxTotalBytes);
-    static bool isAllowedEntryName(const QString &name);
+    struct Result
+    {
+        bool opened = false;      // the archive could be read as a zip archive
+        bool refused = false;     // a limit was passed or the data is damaged
+        bool writeFailed = false; // a file could not be written
+        QString problem;          // why it is incomplete, for the report
+        int entryCount = 0;       // entries read
+        int written = 0;
+        int skipped = 0;
+
+        // Every entry read was within its limits and written.
+        bool isWhole() const { return opened && !refused && !writeFailed; }
+    };
+
+    static Result unpack(const QString &archivePath, const QString &folderPath, const Limits &limits);
+    static bool isAllowedEntryName(const QString &name, qint64 frameCount);
 };

@@ -82,7 +82,11 @@ int VYAnimateBgManager::getLastAnimateBgInfo(QString &folder, QString &md5, int 
 
 int VYAnimateBgManager::saveAnimateConfigFile(int frameRate, int durationInSecond, const QString &md5)
 {
+    // The old file goes first: a refused md5 leaves no file naming an animation the
+    // index no longer names.
     const QString path = stateFilePath();
+    if (QFileInfo::exists(path))
+        deleteStateFile(path);
     if (!VYAnimateBgModel::isValidMd5(md5)) {
         VY_LOG_W("md5 is not a plain digest, not saved:%s", qUtf8Printable(path));
         return -1;
@@ -91,7 +95,7 @@ int VYAnimateBgManager::saveAnimateConfigFile(int frameRate, int durationInSecon
     object.insert(QStringLiteral("md5"), md5);
     object.insert(QStringLiteral("frameRate"), frameRate);
     object.insert(QStringLiteral("durationInSecond"), durationInSecond);
-    // The old file stays until the new one is complete.
+    // Written whole or not at all.
     if (!VYFileUtil::writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact))) {
         VY_LOG_I("fail to write :%s", qUtf8Printable(kStateFileName));
         return -1;
@@ -129,15 +133,19 @@ bool VYAnimateBgManager::checkAnimateFoldValid(const QString &folder, int frameR
 int VYAnimateBgManager::removeAnimateBgConfigFile()
 {
     const QString path = stateFilePath();
-    if (!QFileInfo::exists(path)) {
+    if (QFileInfo::exists(path))
+        deleteStateFile(path);
+    else
         VY_LOG_I("file not exist:%s", qUtf8Printable(path));
-        return 0;
-    }
+    return 0;
+}
+
+void VYAnimateBgManager::deleteStateFile(const QString &path)
+{
     if (VYFileUtil::deleteFile(path))
         VY_LOG_I("success to delete file:%s", qUtf8Printable(path));
     else
         VYEventReport::reportSelfErrorMessage(QStringLiteral("fail to delete %1").arg(kStateFileName).toUtf8().constData(), -1);
-    return 0;
 }
 
 template <typename Keep>

@@ -17,8 +17,8 @@ public:
     // leaves the outputs untouched); -1 when the file is missing or lacks a key, or
     // its md5 is not a plain digest.
     int getLastAnimateBgInfo(QString &folder, QString &md5, int &frameRate, int &durationInSecond);
-    // Replaces the state file in one step; -1 when it cannot be written or the md5 is
-    // not a plain digest.
+    // Deletes the state file, then writes it anew in one step; -1 when it cannot be
+    // written or the md5 is not a plain digest (no state file is left then).
     int saveAnimateConfigFile(int frameRate, int durationInSecond, const QString &md5);
     // The folder holds "slogan.png" and home_1.jpg ... home_<frameRate*durationInSecond>.jpg.
     bool checkAnimateFoldValid(const QString &folder, int frameRate, int durationInSecond);
@@ -39,6 +39,7 @@ private:
 
     static QString cacheFolder();
     static QString stateFilePath();
+    static void deleteStateFile(const QString &path);
     // Deletes the entries of the cache folder that keep() refuses.
     template <typename Keep>
     static void removeEntriesExcept(Keep keep);

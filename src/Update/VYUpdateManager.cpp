@@ -64,7 +64,8 @@ int VYUpdateManager::addRemoteVersionData(const QString &text)
     grayUrl = reader.grayUrl;
     // The default release may have been re-filled: its old CDN records are gone.
     refreshAnimateBgCdnList();
-    if (!reader.animateBackground.isEmpty())
+    // An empty object too: the model reports each key it lacks.
+    if (reader.hasAnimateBackground)
         m_animateBgModel.setData(&reader.animateBackground);
     return 0;
 }

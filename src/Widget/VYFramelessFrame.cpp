@@ -1,5 +1,7 @@
 #include "Widget/VYFramelessFrame.h"
 
+#include "Widget/VYWidgetUtil.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -18,6 +20,7 @@ VYFramelessFrame::VYFramelessFrame(QWidget *window, const QString &bgImagePath, 
     QPixmap picture(bgImagePath);
     if (picture.isNull())
         return;
+    m_picture = picture;
     m_background->setPixmap(picture);
     m_background->setScaledContents(true);
     if (!labelStyle.isEmpty())
@@ -28,6 +31,17 @@ void VYFramelessFrame::syncBackground()
 {
     if (m_background)
         m_background->setGeometry(0, 0, m_window->frameSize().width(), m_window->frameSize().height());
+}
+
+void VYFramelessFrame::syncShape()
+{
+    updateShapeMask(m_window, [this] {
+        if (m_picture.isNull())
+            return QRegion();
+        // The label stretches the picture over the whole window, smoothly.
+        const QSize size = m_window->size();
+        return opaqueRegion(m_picture.toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    });
 }
 
 void VYFramelessFrame::press(QMouseEvent *event)
@@ -58,6 +72,8 @@ void VYFramelessFrame::setBackground(const QString &bgImagePath)
     QPixmap picture(bgImagePath);
     if (picture.isNull())
         return;
+    m_picture = picture;
     m_background->setPixmap(picture);
     m_bgImagePath = bgImagePath;
+    syncShape();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 
@@ -19,6 +20,9 @@ public:
 
     // Keeps the background label at the window's frame size.
     void syncBackground();
+    // Keeps the window's mask at the shape of its picture where the desktop does not
+    // blend translucent windows (see updateShapeMask); called on every resize.
+    void syncShape();
     void press(QMouseEvent *event);
     void move(QMouseEvent *event);
     void release(QMouseEvent *event);
@@ -35,4 +39,5 @@ private:
     QPoint m_pressGlobal;
     QPoint m_windowAtPress;
     QString m_bgImagePath;
+    QPixmap m_picture;   // the picture the label shows, null when none loaded
 };

@@ -6,7 +6,8 @@
 
 // The frameless window on top of a Qt window class (QDialog or QWidget): the frame's
 // background follows the window's size before every paint and on every resize (then
-// QWidget's own handling runs), and the mouse handlers drive the drag without passing
+// QWidget's own handling runs), so does the shape mask on a desktop that does not
+// blend translucent windows, and the mouse handlers drive the drag without passing
 // the events on.
 template <typename QtBase>
 class VYFramelessWindow : public QtBase
@@ -33,6 +34,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         m_frame.syncBackground();
+        m_frame.syncShape();
         QWidget::resizeEvent(event);
     }
 

@@ -25,6 +25,16 @@ VYStripDocumentFetch::VYStripDocumentFetch(std::function<QString()> nextAddress,
     QTimer::singleShot(s_firstFetchDelayMs, this, &VYStripDocumentFetch::fetch);
 }
 
+// A request still running when the strip goes away ends with it.
+VYStripDocumentFetch::~VYStripDocumentFetch()
+{
+    if (!m_request)
+        return;
+    m_request->disconnect(this);
+    m_request->stopRequest();
+    delete m_request;
+}
+
 void VYStripDocumentFetch::fetch()
 {
     const QString url = m_nextAddress();
@@ -49,6 +59,7 @@ void VYStripDocumentFetch::fetch()
         handleReply(-1, QString());
         return;
     }
+    m_request = request;
     request->start(QThread::InheritPriority);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+
+class VYRequestThread;
 
 // Fetches the document of a top-bar strip: first after s_firstFetchDelayMs, then,
 // after each failed request, again after 2, 3, 4, 5, 2, 3 ... retry units. A reply
@@ -29,6 +32,7 @@ public:
     };
     // nextAddress gives the address of each request in turn.
     VYStripDocumentFetch(std::function<QString()> nextAddress, const LogTexts &texts, QObject *parent);
+    ~VYStripDocumentFetch() override;
 
     // One request now.
     void fetch();
@@ -42,6 +46,7 @@ private:
     void handleReply(int error, const QString &data);
 
     std::function<QString()> m_nextAddress;
+    QPointer<VYRequestThread> m_request;
     const LogTexts m_texts;
     int m_tryCount = 0;
     int m_lastRetryDelayMs = 0;

@@ -1,5 +1,6 @@
 #include "Widget/VYStripIcon.h"
 
+#include "Common/VYPictureReader.h"
 #include "Widget/VYStripPopup.h"
 
 #include <QCursor>
@@ -11,12 +12,9 @@ VYStripIcon::VYStripIcon(QWidget *strip)
     setCursor(Qt::PointingHandCursor);
 }
 
-QPixmap VYStripIcon::loadIconPicture(const QString &path)
+void VYStripIcon::loadIconPicture(const QString &path)
 {
-    QPixmap picture;
-    if (path.isEmpty() || !picture.load(path))
-        return QPixmap();
-    return picture.scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_icon = VYPictureReader::readPixmap(path, QSize(kIconSide, kIconSide), Qt::KeepAspectRatio);
 }
 
 void VYStripIcon::setHovered(bool hovered)

@@ -11,11 +11,16 @@ class VYStripIcon : public QWidget
 {
     Q_OBJECT
 public:
+    // The icon picture's side, in pixels.
+    static constexpr int kIconSide = 28;
+
     void setHovered(bool hovered);
     bool isHovered() const { return m_hovered; }
     // Hides the pop-up when the cursor is over neither the pop-up nor the icon.
     void hidePopupIfOutside();
     VYStripPopup *popup() const { return m_popup; }
+    // The icon's picture; null when it did not load.
+    const QPixmap &iconPicture() const { return m_icon; }
     // Puts the pop-up centred under the icon, touching its lower edge.
     void placePopup();
 
@@ -26,8 +31,9 @@ signals:
 protected:
     explicit VYStripIcon(QWidget *strip);
     void setPopup(VYStripPopup *popup) { m_popup = popup; }
-    // The picture at path scaled to 28x28 (aspect kept), or null.
-    static QPixmap loadIconPicture(const QString &path);
+    // Takes the picture at path, decoded to fit kIconSide square (aspect kept), as the
+    // icon's picture; it stays null when the file is missing, too large or does not decode.
+    void loadIconPicture(const QString &path);
     bool isCursorInPopup() const;
 
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -36,5 +42,6 @@ protected:
 
 private:
     VYStripPopup *m_popup = nullptr;
+    QPixmap m_icon;
     bool m_hovered = false;
 };

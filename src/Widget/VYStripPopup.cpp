@@ -1,6 +1,7 @@
 #include "Widget/VYStripPopup.h"
 
 #include "Widget/VYStripIcon.h"
+#include "Widget/VYWidgetUtil.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -29,6 +30,8 @@ void VYStripPopup::addArrowRow(QBoxLayout *layout, const QString &arrowPicture, 
         return spacer;
     };
     auto *arrow = new QWidget;
+    m_arrow = arrow;
+    m_arrowPicture = QPixmap(arrowPicture);
     arrow->setAttribute(Qt::WA_StyledBackground);
     arrow->setStyleSheet(QStringLiteral("QWidget{border-image:url(%1)}").arg(arrowPicture));
     arrow->setFixedSize(12, kArrowHeight);
@@ -54,4 +57,27 @@ void VYStripPopup::paintEvent(QPaintEvent *event)
     QPainterPath body;
     body.addRoundedRect(QRectF(0, kArrowHeight, width(), height() - kArrowHeight), kCornerRadius, kCornerRadius);
     painter.fillPath(body, Qt::white);
+}
+
+void VYStripPopup::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateShapeMask(this, [this] { return shape(); });
+}
+
+// The arrow has its place once the pop-up is laid out for showing.
+void VYStripPopup::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateShapeMask(this, [this] { return shape(); });
+}
+
+QRegion VYStripPopup::shape() const
+{
+    QRegion region = roundedRectRegion(QSize(width(), height() - kArrowHeight), kCornerRadius).translated(0, kArrowHeight);
+    if (m_arrow && !m_arrowPicture.isNull()) {
+        const QImage arrow = m_arrowPicture.toImage().scaled(m_arrow->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        region += opaqueRegion(arrow).translated(m_arrow->pos());
+    }
+    return region;
 }

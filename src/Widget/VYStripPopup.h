@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class QBoxLayout;
@@ -7,7 +8,8 @@ class VYStripIcon;
 
 // The white pop-up under a strip icon: a frameless, translucent tool-tip window with
 // a pointer arrow on top of a rounded body. Leaving it anywhere but onto its icon
-// unhovers the icon, which hides the pop-up.
+// unhovers the icon, which hides the pop-up. Where the desktop does not blend
+// translucent windows, the pop-up is cut to the body and the arrow.
 class VYStripPopup : public QWidget
 {
     Q_OBJECT
@@ -18,10 +20,20 @@ public:
 protected:
     explicit VYStripPopup(VYStripIcon *icon);
     // The arrow row: a spacer, the 12x6 arrow picture, a spacer.
-    static void addArrowRow(QBoxLayout *layout, const QString &arrowPicture, int spacerWidth);
+    void addArrowRow(QBoxLayout *layout, const QString &arrowPicture, int spacerWidth);
 
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     VYStripIcon *m_icon;
+
+private:
+    // The rounded body below the arrow row and the opaque part of the arrow where the
+    // layout has put it.
+    QRegion shape() const;
+
+    QWidget *m_arrow = nullptr;
+    QPixmap m_arrowPicture;
 };

@@ -22,6 +22,7 @@ namespace {
 const char *const kAppId = "test.vy.attribution";
 const char *const kDevKey = "DummyDevKeyForTestsAbc";
 const char *const kInitEvent = "starter_init_begin";
+constexpr unsigned long kNothingElseMs = 200;
 
 QString endpoint(const char *event)
 {
@@ -45,7 +46,8 @@ int replyCount(const VYLogCapture &capture)
 
 // Child mode: "--attribution <replies> [name|parameters]..." starts the client in the
 // roots of $VY_TEST_ROOT as main does, sends the in-app events, waits for that many
-// replies (and a little longer, to see nothing else go out) and prints its log lines.
+// replies and what they set off, looks a moment longer that nothing else goes out, and
+// prints its log lines.
 int runAttributionChild(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
@@ -63,7 +65,12 @@ int runAttributionChild(int argc, char *argv[])
     timer.start();
     while (replyCount(capture) < replies && timer.elapsed() < 20000)
         QThread::msleep(20);
-    QThread::msleep(300);
+    // The client logs a reply before it acts on it (the counter, the held-back events),
+    // and what it acts with is queued to its thread: two round trips through that thread
+    // see both done. Then a short look that nothing else goes out.
+    for (int trip = 0; trip < 2; ++trip)
+        QMetaObject::invokeMethod(attribution, [] {}, Qt::BlockingQueuedConnection);
+    QThread::msleep(kNothingElseMs);
     QJsonArray lines;
     for (const VYLogCapture::Line &line : capture.lines())
         lines.append(QString::fromUtf8(line.text));

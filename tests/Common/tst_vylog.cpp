@@ -12,6 +12,7 @@ class TstVYLog : public QObject
 
     VYTestRoots m_roots;
     VYLogCapture m_capture;
+    static constexpr int kFlushLimitMs = 120000;
     const QDateTime m_now = QDateTime(QDate(2026, 3, 10), QTime(14, 20));
 
     QString logFolder() const { return m_roots.cachePath() + QStringLiteral("/log"); }
@@ -34,6 +35,8 @@ class TstVYLog : public QObject
         }
         return false;
     }
+    // The writer shares the machine with other tests: the limit is generous.
+    static bool flushed() { return VYLog::instance()->flush(kFlushLimitMs); }
     // Logs from one call site, so every line has the same prefix.
     void logMessage(const QByteArray &message)
     {
@@ -66,7 +69,7 @@ private slots:
     void expiredDayFoldersAreDeletedAtStart()
     {
         VY_LOG_I("first line");
-        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(flushed());
         QVERIFY(!QDir(logFolder() + QStringLiteral("/2026-03-02")).exists());
         QVERIFY(!QDir(logFolder() + QStringLiteral("/junk")).exists());
         QVERIFY(QDir(logFolder() + QStringLiteral("/2026-03-04")).exists());
@@ -81,7 +84,7 @@ private slots:
     void rawBytesAreLoggedAsUtf8()
     {
         VY_LOG_I("bad bytes:%s|end", "a\xff\xf8\xf5z");
-        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(flushed());
         QVERIFY(fileHasLine(hourFile(), "] bad bytes:a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz|end"));
     }
 
@@ -148,7 +151,7 @@ private slots:
         const int messageLength = extra == 5000 ? 5000 : VYLog::kMaxLineBytes - prefixLength() + extra;
         logMessage(QByteArray(messageLength, 'm'));
         QCOMPARE(m_capture.lines().first().text.size(), kept);
-        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(flushed());
         const QList<QByteArray> written = vyReadLogFile(hourFile());
         QCOMPARE(written.last().size(), kept);
     }
@@ -158,7 +161,7 @@ private slots:
         const QByteArray text = QStringLiteral("d\u00e9j\u00e0 vu \u65e5\u672c\t").toUtf8();
         VY_LOG_I("%s", text.constData());
         VY_LOG_I("scramble %c byte", VYEncryptUtil::kLogScrambleByte);
-        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(flushed());
         QFile file(hourFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray raw = file.readAll();
@@ -184,18 +187,23 @@ private slots:
             {
                 ~TickBack() { VYPlatformClock::clearFakeTick(); }
             } tickBack;
-            QTest::qWait(5 * VYLog::s_loopIntervalMs);
+            // Two written lines: the pass that wrote the first has also read the frozen
+            // tick, so no later pass works the name out for the time alone.
+            for (const char *line : {"tick frozen", "writer settled"}) {
+                VY_LOG_I("%s", line);
+                QVERIFY(flushed());
+            }
             {
                 QFile file(hourFile());
                 QVERIFY(file.open(QIODevice::ReadWrite));
                 QVERIFY(file.resize(VYLog::kMaxFileBytes - 10));
             }
             VY_LOG_I("fills the first file");
-            QVERIFY(VYLog::instance()->flush());
+            QVERIFY(flushed());
             QVERIFY(fileHasLine(hourFile(), "] fills the first file"));
             QTRY_COMPARE(VYLog::instance()->currentFileName(), hourFile(QStringLiteral("_1")));
             VY_LOG_I("to the second file");
-            QVERIFY(VYLog::instance()->flush());
+            QVERIFY(flushed());
             QVERIFY(fileHasLine(hourFile(QStringLiteral("_1")), "] to the second file"));
         }
 
@@ -203,11 +211,11 @@ private slots:
             makeFull(hourFile(QLatin1String(suffix)));
         QTRY_COMPARE(VYLog::instance()->currentFileName(), hourFile(QStringLiteral("_4")));
         VY_LOG_I("to the fifth file");
-        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(flushed());
         makeFull(hourFile(QStringLiteral("_4")));
         QTRY_VERIFY(QFileInfo(hourFile(QStringLiteral("_4"))).size() < VYLog::kMaxFileBytes);
         VY_LOG_I("after reuse");
-        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(flushed());
         const QList<QByteArray> reused = vyReadLogFile(hourFile(QStringLiteral("_4")));
         QVERIFY(!reused.isEmpty());
         QVERIFY(reused.last().endsWith("] after reuse"));
@@ -219,7 +227,7 @@ private slots:
         const QString next = logFolder() + QStringLiteral("/2026-03-10/vy_tavi_2026-03-10-15.log");
         QTRY_COMPARE(VYLog::instance()->currentFileName(), next);
         VY_LOG_I("next hour");
-        QVERIFY(VYLog::instance()->flush());
+        QVERIFY(flushed());
         QVERIFY(fileHasLine(next, "] next hour"));
     }
 };

@@ -354,7 +354,9 @@ private slots:
         VYLogCapture capture;
         QCOMPARE(cached->addGameFileCheckItem(&a, true, 2), 0);
         QVERIFY(capture.contains("exist localCached Model:t/a", VYLogInfo));
-        QVERIFY(!QFile::exists(path(2, kHash)) || listedDests(path(2, kHash)).isEmpty());
+        // The first result of index 2 saves at once; the duplicate is not among it.
+        QVERIFY(QFile::exists(path(2, kHash)));
+        QCOMPARE(listedDests(path(2, kHash)), QStringList());
         QCOMPARE(cached->addGameFileCheckItem(nullptr, true, 0), -1);
 
         // After the lists are dropped the next result is saved at once again.

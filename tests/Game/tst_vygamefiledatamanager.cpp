@@ -1,5 +1,6 @@
 #include "Common/VYLog.h"
 #include "Game/VYGameFileDataManager.h"
+#include "Game/VYGameFileListFilter.h"
 #include "Game/VYGameFileManager.h"
 #include "Model/VYGameFileMode.h"
 #include "Platform/VYPlatformDevice.h"
@@ -634,15 +635,22 @@ private slots:
     }
 
     // "a/b.pak", "/a/b.pak" and "a//b.pak" name one file: it is kept once, in its plain
-    // form, with the first entry's values; the repeats are reported.
+    // form, with the first entry's values and, in memory only, its spelling (the CDN's
+    // name for it); the repeats are reported. A spelling the list itself offers is not taken.
     void oneFileSeveralSpellings()
     {
         VYGameFileDataManager *data = VYGameFileDataManager::instance();
         VYTrackCapture tracks;
+        QJsonObject ownSpelling = entry("c.pak", 1);
+        ownSpelling.insert(VYGameFileListFilter::kListedDestKey, "../c.pak");
         QCOMPARE(data->setFilesJsonData(QString::fromUtf8(compact(
                      {{"resource", QJsonArray{entry("/a/b.pak", 5), entry("a//b.pak", 6), entry("a/b.pak", 7),
-                                              entry("c.pak", 1)}}}))),
+                                              ownSpelling}}}))),
                  0);
+        const QVariantList resources = data->getRemoteResources();
+        QCOMPARE(resources.value(0).toMap().value(VYGameFileListFilter::kListedDestKey).toString(), QString("/a/b.pak"));
+        QVERIFY(!resources.value(1).toMap().contains(VYGameFileListFilter::kListedDestKey));
+        QVERIFY(!data->getRequestFilesData().contains(VYGameFileListFilter::kListedDestKey));
         QCOMPARE(messages(tracks, 90002), QStringList({"file data error, dest is repeated:a/b.pak",
                                                         "file data error, dest is repeated:a/b.pak"}));
         QCOMPARE(destsOf(data->getRemoteResources()), QStringList({"a/b.pak", "c.pak"}));

@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <functional>
@@ -587,9 +588,9 @@ private slots:
             for (const VYGameTreeBuilder::File &file : m_game.files())
                 server->clearBehaviour(fileUrlPath(file.dest));
             game.publish(*server, kConfigPath);
-            // Where a CDN keeps them: below the base path, by their names.
+            // Where a CDN keeps it: below the base path, by its name ("/Data/lead.pak" is
+            // published as the list spells it).
             server->addFile(base + "Data/odd%20%231%3F%2541.pak", game.content("Data/odd #1?%41.pak"));
-            server->addFile(base + "Data/lead.pak", game.content("/Data/lead.pak"));
         }
         const QString install = m_installDir;
         QVERIFY(writeFile(m_roots->root() + "/games/outside.pak", "bystander"));
@@ -642,6 +643,48 @@ private slots:
     {
         QFETCH(QString, report);
         QCOMPARE(m_hostileReports.count(report), 1);
+    }
+
+    // A CDN that keeps its files under the names the list spells (object stores do):
+    // each file is asked for as spelled and lands at its plain path; a second spelling
+    // of one file is refused and never asked for.
+    void filesFetchedAsTheListSpellsThem()
+    {
+        const QString doubled = QStringLiteral("Data//dbl///x.bin");
+        const QString leading = QStringLiteral("/Data/lead.bin");
+        const QByteArray otherLead(5000, 'o');
+        VYGameTreeBuilder game;
+        game.addGeneratedFile("HLX.exe", 30000, 31).addGeneratedFile(doubled, 20000, 32).addGeneratedFile(leading, 10000, 33);
+        game.addRawEntry({{"dest", "Data/lead.bin"}, {"md5", VYGameTreeBuilder::md5Of(otherLead)}, {"size", 5000}});
+        game.setVersion("3.0.0").setSampleHashSwitch(1).setSampleHashInfo(8, 4096);
+        game.addCdn(m_slow->url(kCdnPath)).addCdn(m_fast->url(kCdnPath));
+        const QString base = kCdnPath + game.resourcesBasePath();
+        for (VYTestHttpServer *server : {m_slow.get(), m_fast.get()}) {
+            game.publish(*server, kConfigPath);
+            server->addFile(base + "Data/lead.bin", otherLead);
+            server->clearRequests();
+        }
+
+        VYTrackCapture tracks;
+        QCOMPARE(fetchConfiguration(), 0);
+        QCOMPARE(scan(false, VYCheckUpdate), 1);
+        QVERIFY(download());
+        QCOMPARE(moveAndRecord(), 0);
+
+        QSet<QString> asked;
+        for (VYTestHttpServer *server : {m_slow.get(), m_fast.get()}) {
+            for (const VYTestHttpServer::Request &request : fileRequests(*server))
+                asked << QString::fromUtf8(request.path);
+        }
+        QCOMPARE(asked, QSet<QString>({base + "HLX.exe", base + doubled, base + leading}));
+        QCOMPARE(readFile(installed("Data/dbl/x.bin")), game.content(doubled));
+        QCOMPARE(readFile(installed("Data/lead.bin")), game.content(leading));
+        QCOMPARE(recordedDests(VYGameFileDataManager::instance()->getVersionFilePath()),
+                 QStringList({"Data/dbl/x.bin", "Data/lead.bin", "HLX.exe"}));
+        QStringList reports;
+        for (const QJsonObject &event : tracks.events(VYTrackEventId::ServerError))
+            reports << event.value("msg").toString();
+        QCOMPARE(reports, QStringList{"file data error, dest is repeated:Data/lead.bin"});
     }
 };
 

@@ -59,6 +59,35 @@ QStringList reportsOf(const VYTrackCapture &track)
     return reports;
 }
 
+// count elements made by element(i), as a JSON array text.
+template <typename Element>
+QByteArray elements(int count, Element element)
+{
+    QJsonArray array;
+    for (int i = 0; i < count; ++i)
+        array.append(element(i));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QByteArray newsDocument(const QByteArray &pictures, const QByteArray &categories, const QByteArray &articles)
+{
+    return "{\"picture\":" + pictures + ",\"articleType\":" + categories + ",\"article\":" + articles + "}";
+}
+
+QJsonObject article(int type)
+{
+    return QJsonObject{{"articleTitle", "t"}, {"startTime", ""}, {"articleId", 1}, {"articleType", type}};
+}
+
+// The size of each article list, in ascending type order.
+QList<int> articleListSizes()
+{
+    QList<int> sizes;
+    for (const QList<VYGameNewsModel *> *list : VYGameModelManager::instance()->getNewsMap())
+        sizes << list->size();
+    return sizes;
+}
+
 const QByteArray kGoodDocument = doc("{"
               "'picture': ["
               "{'pictureType': 8, 'clickUrl': 'https://a.example/1', 'imgUrl': 'https://cdn.example/1.png', 'gameId': 167}"
@@ -196,6 +225,65 @@ private slots:
         const QStringList reports = reportsOf(track);
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports.first(), QStringLiteral("90002 home request data unvalid error, ") + QString(4095, 'x'));
+    }
+
+    // Elements past each limit are ignored, the limit reported once; a key missing in
+    // many elements is reported once per document.
+    void documentBounded_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("banners");
+        QTest::addColumn<int>("titles");
+        QTest::addColumn<QList<int>>("articleLists");
+        QTest::addColumn<QStringList>("reports");
+        const auto banner = [](int i) {
+            return QJsonObject{{"pictureType", 8}, {"imgUrl", QStringLiteral("https://cdn.example/%1.png").arg(i)}};
+        };
+        const auto category = [](int i) { return QJsonObject{{"contentLabel", "c"}, {"contentId", i}}; };
+        const QByteArray none = "[]";
+        QTest::newRow("banners")
+            << newsDocument(elements(VYGameModelManager::kMaxBanners + 30, banner), none, none)
+            << VYGameModelManager::kMaxBanners << 0 << QList<int>()
+            << QStringList{"90001 home bar data error, clickUrl is null", "90001 home bar data error, gameId is null",
+                           "90002 home request data error, more than 20 banners, the rest ignored"};
+        QTest::newRow("categories")
+            << newsDocument(none, elements(VYGameModelManager::kMaxCategories + 30, category), none) << 0
+            << VYGameModelManager::kMaxCategories << QList<int>()
+            << QStringList{"90002 home request data error, more than 20 categories, the rest ignored"};
+        QTest::newRow("articles of one type")
+            << newsDocument(none, none, elements(VYGameModelManager::kMaxArticlesPerCategory + 50, [](int) {
+                                return article(3);
+                            }))
+            << 0 << 0 << QList<int>{VYGameModelManager::kMaxArticlesPerCategory}
+            << QStringList{"90002 home request data error, more than 100 articles of one type, the rest ignored"};
+        QTest::newRow("article types")
+            << newsDocument(none, none, elements(VYGameModelManager::kMaxCategories + 30, article)) << 0 << 0
+            << QVector<int>(VYGameModelManager::kMaxCategories, 1).toList()
+            << QStringList{"90002 home request data error, more than 20 article types, the rest ignored"};
+        QTest::newRow("empty articles")
+            << newsDocument(none, none, elements(5000, [](int) { return QJsonObject(); })) << 0 << 0
+            << QList<int>{VYGameModelManager::kMaxArticlesPerCategory}
+            << QStringList{"90001 home news data error, articleTitle is null",
+                           "90001 home news data error, startTime is null",
+                           "90001 home news data error, articleId is null",
+                           "90001 home news data error, articleType is null",
+                           "90002 home request data error, more than 100 articles of one type, the rest ignored"};
+    }
+
+    void documentBounded()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(int, banners);
+        QFETCH(int, titles);
+        QFETCH(QList<int>, articleLists);
+        QFETCH(QStringList, reports);
+        VYTrackCapture track;
+        VYGameModelManager *manager = VYGameModelManager::instance();
+        QCOMPARE(manager->parseHomeNewsData(document), 0);
+        QCOMPARE(manager->getBarNewsList().size(), banners);
+        QCOMPARE(manager->getNewsTitleList().size(), titles);
+        QCOMPARE(articleListSizes(), articleLists);
+        QCOMPARE(reportsOf(track), reports);
     }
 
     void startTimeCut_data()

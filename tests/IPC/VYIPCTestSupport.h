@@ -2,10 +2,12 @@
 
 // Shared pieces of the companion-link tests (header only, one copy per test program).
 
+#include "IPC/VYIPCManager.h"
 #include "Platform/VYPlatformProcessList.h"
 #include "Platform/VYShmq.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +15,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSettings>
+#include <QSignalSpy>
 #include <cstring>
+#include <functional>
 
 namespace vyipctest {
 
@@ -49,6 +53,27 @@ inline QList<Message> drainQueue(const QString &queue)
     for (Message message = receiveMessage(queue); message.result == VYShmqOk; message = receiveMessage(queue))
         messages.append(message);
     return messages;
+}
+
+// Receives from queue until done(messages so far) holds or limitMs have passed.
+inline QList<Message> receiveUntil(const QString &queue, const std::function<bool(const QList<Message> &)> &done,
+                                   int limitMs)
+{
+    QList<Message> messages;
+    const QDeadlineTimer deadline(limitMs);
+    while (!done(messages) && !deadline.hasExpired()) {
+        const Message message = receiveMessage(queue, VYShmq::kMaxWaitMs);
+        if (message.result == VYShmqOk)
+            messages.append(message);
+    }
+    return messages;
+}
+
+// Waits for the link's next watchdog check, which reads the tick as it is now.
+inline bool watchdogChecked(int limitMs)
+{
+    QSignalSpy checks(VYIPCManager::instance(), &VYIPCManager::heartbeatChecked);
+    return checks.wait(limitMs);
 }
 
 inline int sendMessage(const QString &queue, int type, const QByteArray &payload)

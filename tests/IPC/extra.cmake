@@ -15,9 +15,3 @@ if(TARGET tst_vyipcrestart)
     target_compile_definitions(tst_vyipcrestart PRIVATE
         VY_SILENT_COMPANION="$<TARGET_FILE:vy_silent_companion>")
 endif()
-
-# The link's heartbeat watchdog measures real time between two processes: run it alone,
-# not beside dozens of sanitizer processes that can stall the companion for seconds.
-if(TARGET tst_vyipclink)
-    set_tests_properties(tst_vyipclink PROPERTIES RUN_SERIAL TRUE)
-endif()

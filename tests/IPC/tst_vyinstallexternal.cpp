@@ -8,6 +8,12 @@
 
 using namespace vyipctest;
 
+namespace {
+constexpr int kSilenceMs = 31000;
+// Generous limits for events on a busy machine; never the thing measured.
+constexpr int kEventLimitMs = 30000;
+}
+
 // The companion program on its own: this test plays the launcher's side of the queues.
 class TstVYInstallExternal : public QObject
 {
@@ -79,30 +85,32 @@ private slots:
                                        startArgumentObject(uuid, m_receiver.url(QStringLiteral("/track")), launcher.processId()))});
         QVERIFY(process.waitForStarted(5000));
 
-        int replies = 0;
-        const int heartbeats = 5;
-        for (int i = 0; i < heartbeats; ++i) {
+        // Each heartbeat gets its own answer.
+        for (int i = 0; i < 5; ++i) {
             QCOMPARE(sendMessage(externalQueue, 1018, "{\"code\": 0, \"msg\": \"heartbeat\"}"), int(VYShmqOk));
-            QTest::qWait(100);
-            replies += drainQueue(starterQueue).size();
+            const QList<Message> replies = receiveUntil(
+                starterQueue, [](const QList<Message> &received) { return !received.isEmpty(); }, kEventLimitMs);
+            QCOMPARE(replies.size(), 1);
+            QCOMPARE(replies.first().type, 1018);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(replies += drainQueue(starterQueue).size(), heartbeats, 3000);
+        QVERIFY(drainQueue(starterQueue).isEmpty());
 
-        // No heartbeat for longer than a companion that ended 30 s after the last
-        // heartbeat would have stayed: the launcher lives, so its records still go out.
-        QTest::qWait(31000);
+        // The silence is the thing under test, so it is a real wait: no heartbeat for
+        // longer than the companion once stayed after the last one (30 s, a rule it no
+        // longer has). The launcher lives, so its records still go out.
+        QTest::qWait(kSilenceMs);
         QCOMPARE(process.state(), QProcess::Running);
         const QByteArray record("{\n    \"event_id\": 10006,\n    \"msg\": \"caf\xc3\xa9\"\n}\n");
         QCOMPARE(sendMessage(externalQueue, 4242, "not for posting"), int(VYShmqOk));
         QCOMPARE(sendMessage(externalQueue, 1017, record), int(VYShmqOk));
-        QTRY_COMPARE_WITH_TIMEOUT(m_receiver.requestCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_receiver.requestCount(), 1, kEventLimitMs);
         QCOMPARE(m_receiver.requests().at(0).body, record);
         QCOMPARE(m_receiver.requests().at(0).header("X-Report-Id"), QByteArray(kAppId));
         QCOMPARE(process.state(), QProcess::Running);
 
         launcher.kill();
-        QVERIFY(launcher.waitForFinished(5000));
-        QVERIFY(process.waitForFinished(5000));
+        QVERIFY(launcher.waitForFinished(kEventLimitMs));
+        QVERIFY(process.waitForFinished(kEventLimitMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(m_receiver.requestCount(), 1);

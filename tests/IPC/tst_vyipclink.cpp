@@ -2,6 +2,7 @@
 #include "VYIPCTestSupport.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYLogCapture.h"
+#include "support/VYTestClock.h"
 #include "support/VYTestRoots.h"
 
 #include "Common/VYLog.h"
@@ -19,7 +20,11 @@
 using namespace vyipctest;
 
 namespace {
-constexpr quint32 kReplyTimeoutMs = 8000;
+// The watchdog reads a frozen tick that the test moves: the companion, built with the
+// sanitizers, may start and answer slowly on a busy machine without being restarted.
+constexpr int kPeriodMs = 100;
+// Generous limits for events on a busy machine; never the thing measured.
+constexpr int kEventLimitMs = 30000;
 }
 
 namespace {
@@ -44,10 +49,9 @@ private slots:
         m_roots = std::make_unique<VYTestRoots>();
         QVERIFY(m_roots->isValid());
         m_capture = std::make_unique<VYLogCapture>();
-        // The 3 s limit itself is measured on a frozen clock (tst_vyipcrestart); here
-        // the real companion, built with the sanitizers, may start slowly on a busy
-        // machine, so it gets a wider limit that the test still waits through.
-        VYIPCManager::s_replyTimeoutMs = kReplyTimeoutMs;
+        m_clock = std::make_unique<VYTestClock>();
+        VYIPCManager::s_heartbeatIntervalMs = kPeriodMs;
+        VYIPCManager::s_watchdogIntervalMs = kPeriodMs;
         QVERIFY(m_receiver.isListening());
         m_receiver.addFile(QStringLiteral("/track"), QByteArray());
         QVERIFY(writeReportSettings(m_roots->applicationDir(), m_receiver.url(QStringLiteral("/track"))));
@@ -73,7 +77,7 @@ private slots:
         const QJsonObject argument =
             startArgumentObject(QUuid::createUuid().toString(), m_receiver.url(QStringLiteral("/old")));
         QVERIFY(VYPlatformProcess::startDetached(ownCompanion(), {encodeStartArgument(argument)}, &pid));
-        QTRY_VERIFY_WITH_TIMEOUT(VYPlatformProcessList::pidsOfExecutable(ownCompanion()).contains(pid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(VYPlatformProcessList::pidsOfExecutable(ownCompanion()).contains(pid), kEventLimitMs);
         VYIPCManager::s_beforeKillForTest.store(&endAndReap);
         VYIPCManager::instance()->killExternalProcess();
         VYIPCManager::s_beforeKillForTest.store(nullptr);
@@ -107,7 +111,7 @@ private slots:
         VYIPCManager::instance()->initExternalProcess();
         QVERIFY(leftover->waitForFinished(5000));
         QCOMPARE(m_leftovers.at(1)->state(), QProcess::Running);   // the other path's leftover
-        QTRY_COMPARE_WITH_TIMEOUT(VYPlatformProcessList::pidsOfExecutable(ownCompanion()).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(VYPlatformProcessList::pidsOfExecutable(ownCompanion()).size(), 1, kEventLimitMs);
         m_companionPid = VYPlatformProcessList::pidsOfExecutable(ownCompanion()).value(0);
 
         const QString starterQueue = VYIPCManager::instance()->getStarterQueueName();
@@ -127,7 +131,7 @@ private slots:
         const QByteArray record = trackingRecord(10006, 600);
         QVERIFY(record.size() > 8000 && record.size() <= VYShmq::kMaxPayloadBytes);
         VYIPCManager::instance()->sendExternalMsg(1017, 0, record);
-        QTRY_COMPARE_WITH_TIMEOUT(m_receiver.requestCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_receiver.requestCount(), 2, kEventLimitMs);
         const QByteArray expectedBodies[] = {m_earlyRecord, record};
         for (int i = 0; i < 2; ++i) {
             const VYTestHttpServer::Request request = m_receiver.requests().at(i);
@@ -139,9 +143,23 @@ private slots:
         }
     }
 
+    // Twice the reply time-out passes on the launcher's clock, in steps each followed by
+    // replies read after it and a watchdog check: the answering companion stays.
     void answeringCompanionIsNeverRestarted()
     {
-        QTest::qWait(int(kReplyTimeoutMs) + 2000);
+        int replies = 0;
+        connect(VYIPCManager::instance(), &VYIPCManager::messageRead, this,
+                [&replies](int type) { replies += type == 1018 ? 1 : 0; }, Qt::QueuedConnection);
+        const quint32 step = VYIPCManager::s_replyTimeoutMs / 2;
+        for (int i = 0; i < 4; ++i) {
+            m_clock->advance(step);
+            QCoreApplication::processEvents();
+            // The second reply from now was read after the move.
+            const int before = replies;
+            QTRY_VERIFY_WITH_TIMEOUT(replies >= before + 2, kEventLimitMs);
+            QVERIFY(watchdogChecked(kEventLimitMs));
+        }
+        disconnect(VYIPCManager::instance(), &VYIPCManager::messageRead, this, nullptr);
         for (const VYLogCapture::Line &line : m_capture->lines())
             QVERIFY2(!line.text.contains("restart ExternalProcess"), line.text.constData());
         QCOMPARE(VYPlatformProcessList::pidsOfExecutable(ownCompanion()), QVector<qint64>{m_companionPid});
@@ -155,7 +173,7 @@ private:
     static void endAndReap(qint64 pid)
     {
         ::kill(pid_t(pid), SIGKILL);
-        for (int waited = 0; waited < 5000 && ::kill(pid_t(pid), 0) == 0; waited += 10)
+        for (int waited = 0; waited < kEventLimitMs && ::kill(pid_t(pid), 0) == 0; waited += 10)
             QThread::msleep(10);
     }
 
@@ -177,6 +195,7 @@ private:
 
     std::unique_ptr<VYTestRoots> m_roots;
     std::unique_ptr<VYLogCapture> m_capture;
+    std::unique_ptr<VYTestClock> m_clock;
     VYTestHttpServer m_receiver;
     std::vector<std::unique_ptr<QProcess>> m_leftovers;
     const QByteArray m_earlyRecord = trackingRecord(90001, 3);

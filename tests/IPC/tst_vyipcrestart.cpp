@@ -14,10 +14,16 @@ using namespace vyipctest;
 namespace {
 // Just below the point where the 32-bit tick wraps around.
 constexpr quint32 kStartTick = 0xFFFFF000u;
+// Short periods: the "nothing more happens" checks span a few of them.
+constexpr int kPeriodMs = 100;
+// Generous limits for events on a busy machine; never the thing measured.
+constexpr int kEventLimitMs = 30000;
 }
 
 // The watchdog against a stand-in companion that never answers: this test plays the
 // companion's replies itself on the starter queue, and the launcher's tick is frozen.
+// Each check of the watchdog is awaited, so every assertion follows a check that read
+// the tick as the test set it.
 class TstVYIPCRestart : public QObject
 {
     Q_OBJECT
@@ -31,8 +37,13 @@ private slots:
         m_clock = std::make_unique<VYTestClock>(kStartTick);
         QVERIFY(writeReportSettings(m_roots->applicationDir(), QStringLiteral("http://127.0.0.1:9/track")));
         QVERIFY(installProgram(QStringLiteral(VY_SILENT_COMPANION), companionIn(m_roots->applicationDir())));
-        m_starterQueue = VYIPCManager::instance()->getStarterQueueName();
+        VYIPCManager::s_heartbeatIntervalMs = kPeriodMs;
+        VYIPCManager::s_watchdogIntervalMs = kPeriodMs;
+        VYIPCManager *link = VYIPCManager::instance();
+        m_starterQueue = link->getStarterQueueName();
         m_externalQueue = QStringLiteral("VYIPCExternal") + m_starterQueue.mid(12);
+        connect(link, &VYIPCManager::messageRead, this, [this](int type) { m_readTypes.append(type); },
+                Qt::QueuedConnection);
     }
 
     void cleanupTestCase()
@@ -41,64 +52,82 @@ private slots:
     }
 
     // A companion just started gets the whole time-out for its first reply, also
-    // across the 32-bit tick wrap: not restarted at 2900 ms, restarted at 3100 ms.
+    // across the 32-bit tick wrap: not restarted at 3000 ms, restarted at 3100 ms.
     void newCompanionGetsTheWholeTimeout()
     {
         VYIPCManager::instance()->initExternalProcess();
-        QTRY_COMPARE_WITH_TIMEOUT(startLines().size(), 1, 5000);
-        QTest::qWait(1300);   // at least one watchdog tick
+        QTRY_COMPARE_WITH_TIMEOUT(startLines().size(), 1, kEventLimitMs);
+        QVERIFY(watchdogChecked(kEventLimitMs));
         QCOMPARE(restartLineCount(), 0);
-        m_clock->advance(2900);
-        QTest::qWait(1300);
+        m_clock->advance(3000);
+        QVERIFY(watchdogChecked(kEventLimitMs));
         QCOMPARE(restartLineCount(), 0);
         QCOMPARE(startLines().size(), 1);
-        m_clock->advance(200);
-        QTRY_VERIFY_WITH_TIMEOUT(m_capture->contains(QStringLiteral("restart ExternalProcess count= 1"), VYLogInfo), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(startLines().size(), 2, 5000);
+        m_clock->advance(100);
+        QVERIFY(watchdogChecked(kEventLimitMs));
+        QCOMPARE(restartLineCount(), 1);
+        QVERIFY(m_capture->contains(QStringLiteral("restart ExternalProcess count= 1"), VYLogInfo));
+        QTRY_COMPARE_WITH_TIMEOUT(startLines().size(), 2, kEventLimitMs);
     }
 
-    // Each restart starts the time-out again; a message other than a reply does not.
+    // A message other than a reply, read 1000 ms after the restart, leaves the time-out
+    // where the restart put it; the next restart starts it again.
     void otherMessageTypesAreNoReply()
     {
+        m_clock->advance(1000);
         QCOMPARE(sendMessage(m_starterQueue, 1017, "{}"), int(VYShmqOk));
-        m_clock->advance(2900);
-        QTest::qWait(1300);
-        QCOMPARE(restartLineCount(), 1);
-        m_clock->advance(200);
-        QTRY_VERIFY_WITH_TIMEOUT(m_capture->contains(QStringLiteral("restart ExternalProcess count= 2"), VYLogInfo), 3000);
-        m_clock->advance(3100);
-        QTRY_VERIFY_WITH_TIMEOUT(m_capture->contains(QStringLiteral("restart ExternalProcess count= 3"), VYLogInfo), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_readTypes.contains(1017), kEventLimitMs);
+        m_clock->advance(2100);
+        QVERIFY(watchdogChecked(kEventLimitMs));
+        QVERIFY(m_capture->contains(QStringLiteral("restart ExternalProcess count= 2"), VYLogInfo));
+        m_clock->advance(3000);
+        QVERIFY(watchdogChecked(kEventLimitMs));
+        QCOMPARE(restartLineCount(), 2);
+        m_clock->advance(100);
+        QVERIFY(watchdogChecked(kEventLimitMs));
+        QVERIFY(m_capture->contains(QStringLiteral("restart ExternalProcess count= 3"), VYLogInfo));
     }
 
     void givesUpAfterThreeRestartsAndStopsTheHeartbeat()
     {
         m_clock->advance(3100);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_capture->contains(QStringLiteral("restart ExternalProcess reach max count 3"), VYLogError), 3000);
+        QVERIFY(watchdogChecked(kEventLimitMs));
+        QVERIFY(m_capture->contains(QStringLiteral("restart ExternalProcess reach max count 3"), VYLogError));
         QCOMPARE(restartLineCount(), 3);
         // Every restart killed the companion before starting the next: only the last runs.
-        QTRY_COMPARE_WITH_TIMEOUT(startLines().size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(startLines().size(), 4, kEventLimitMs);
         const qint64 lastPid = startLines().last().split(' ').value(0).toLongLong();
         QTRY_COMPARE_WITH_TIMEOUT(VYPlatformProcessList::pidsOfExecutable(companionIn(m_roots->applicationDir())),
-                                  QVector<qint64>{lastPid}, 5000);
+                                  QVector<qint64>{lastPid}, kEventLimitMs);
 
-        QTest::qWait(600);
-        QVERIFY(drainQueue(m_externalQueue).size() > 0);   // heartbeats sent until now
-        QTest::qWait(1500);
-        QVERIFY(drainQueue(m_externalQueue).isEmpty());
-        m_clock->advance(10000);
-        QTest::qWait(1200);
-        QCOMPARE(restartLineCount(), 3);
-
-        // Records are still handed to the queue.
+        // Records are still handed to the queue, behind the heartbeats sent until now.
         VYIPCManager::instance()->sendExternalMsg(1017, 0, "{\"event_id\": 10006}");
-        const Message record = receiveMessage(m_externalQueue, 1000);
-        QCOMPARE(record.result, int(VYShmqOk));
-        QCOMPARE(record.type, 1017);
-        QCOMPARE(record.payload, QByteArray("{\"event_id\": 10006}"));
+        const QList<Message> sent = messagesUpToRecord();
+        QVERIFY(sent.size() > 1);
+        for (int i = 0; i + 1 < sent.size(); ++i)
+            QCOMPARE(sent.at(i).type, 1018);
+        QCOMPARE(sent.last().type, 1017);
+        QCOMPARE(sent.last().payload, QByteArray("{\"event_id\": 10006}"));
+
+        // Neither heartbeat nor watchdog runs any more, whatever the tick says.
+        QSignalSpy checks(VYIPCManager::instance(), &VYIPCManager::heartbeatChecked);
+        m_clock->advance(10000);
+        QTest::qWait(5 * kPeriodMs);
+        QCOMPARE(checks.count(), 0);
+        QVERIFY(drainQueue(m_externalQueue).isEmpty());
+        QCOMPARE(restartLineCount(), 3);
     }
 
 private:
+    // What the link put on the companion's queue, up to and with the first record.
+    QList<Message> messagesUpToRecord() const
+    {
+        return receiveUntil(
+            m_externalQueue,
+            [](const QList<Message> &received) { return !received.isEmpty() && received.last().type == 1017; },
+            kEventLimitMs);
+    }
+
     // One line per start of the stand-in: "<pid> <start argument>".
     QList<QByteArray> startLines() const
     {
@@ -119,6 +148,7 @@ private:
     std::unique_ptr<VYTestClock> m_clock;
     QString m_starterQueue;
     QString m_externalQueue;
+    QList<int> m_readTypes;
 };
 
 QTEST_GUILESS_MAIN(TstVYIPCRestart)

@@ -1,5 +1,6 @@
 #include "Common/VYLog.h"
 #include "Game/VYGameFileDataManager.h"
+#include "Game/VYGameFileListFilter.h"
 #include "Model/VYGameFileMode.h"
 #include "support/VYGameTreeBuilder.h"
 #include "support/VYLogCapture.h"
@@ -85,6 +86,34 @@ private slots:
         QVERIFY(tracks.records().isEmpty());
     }
 
+    // The address names the file by the list's spelling; the local path by the plain
+    // form. A spelling that names another file is not taken.
+    void listedSpelling_data()
+    {
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("addressDest");
+        QTest::newRow("doubled separators") << "Data/dbl/x.bin" << "Data//dbl///x.bin" << "Data//dbl///x.bin";
+        QTest::newRow("leading separator") << "Data/lead.bin" << "/Data/lead.bin" << "/Data/lead.bin";
+        QTest::newRow("none") << "Data/a.bin" << QString() << "Data/a.bin";
+        QTest::newRow("another file") << "Data/a.bin" << "Data/b.bin" << "Data/a.bin";
+        QTest::newRow("a folder up") << "Data/a.bin" << "Data/../Data/a.bin" << "Data/a.bin";
+    }
+
+    void listedSpelling()
+    {
+        QFETCH(QString, dest);
+        QFETCH(QString, listed);
+        QFETCH(QString, addressDest);
+        QVariantMap entry{{"dest", dest}, {"md5", "m"}, {"size", 1}};
+        if (!listed.isNull())
+            entry.insert(QLatin1String(VYGameFileListFilter::kListedDestKey), listed);
+        VYGameFileMode mode;
+        mode.fromMap(entry);
+        QCOMPARE(mode.dest, dest);
+        QCOMPARE(mode.addressDest(), addressDest);
+    }
+
     // "#", "?" and "%" belong to the file's name: they are sent percent-encoded, so the
     // server is asked for that file and not for a shorter path with a query or fragment.
     void cdnAddress_data()
@@ -103,6 +132,14 @@ private slots:
                                               << "/r/Maps/new map/\u00e9t\u00e9.map";
         QTest::newRow("base without a closing slash") << "https://cdn.test/res" << "a.pak"
                                                       << "https://cdn.test/res/a.pak" << "/res/a.pak";
+        // The CDN keeps the file under the list's spelling (object stores do).
+        QTest::newRow("doubled separators as listed") << "https://cdn.test/res/" << "Data//dbl///x.bin"
+                                                      << "https://cdn.test/res/Data//dbl///x.bin"
+                                                      << "/res/Data//dbl///x.bin";
+        QTest::newRow("leading separator as listed") << "https://cdn.test/res/" << "/Data/lead.bin"
+                                                     << "https://cdn.test/res//Data/lead.bin" << "/res//Data/lead.bin";
+        QTest::newRow("leading separator, base without one") << "https://cdn.test/res" << "/Data/lead.bin"
+                                                             << "https://cdn.test/res/Data/lead.bin" << "/res/Data/lead.bin";
     }
 
     void cdnAddress()
@@ -129,22 +166,33 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<qint64>("doneSize");
         QTest::addColumn<QStringList>("serverErrors");
+        // linked: a link in the copy's place, to a file outside the cache that holds
+        // linkedBytes (no file when null: a dangling link). A link is never a copy.
+        QTest::addColumn<QByteArray>("linkedBytes");
+        QTest::addColumn<bool>("linked");
         const QString right = VYGameTreeBuilder::md5Of(content);
         const QString wrong = VYGameTreeBuilder::md5Of("other");
         QTest::newRow("missing: nothing present")
-            << "Data/missing.pak" << QByteArray() << right << false << qint64(0) << QStringList();
+            << "Data/missing.pak" << QByteArray() << right << false << qint64(0) << QStringList() << QByteArray() << false;
         QTest::newRow("complete and right")
-            << "Data/ok.pak" << content << right << true << qint64(content.size()) << QStringList();
+            << "Data/ok.pak" << content << right << true << qint64(content.size()) << QStringList() << QByteArray() << false;
         QTest::newRow("partial: resumes, no report")
-            << "Data/part.pak" << content.left(5) << wrong << false << qint64(7) << QStringList();
+            << "Data/part.pak" << content.left(5) << wrong << false << qint64(7) << QStringList() << QByteArray() << false;
         QTest::newRow("full size, wrong content: server error")
             << "Data/bad.pak" << content << wrong << false << qint64(7)
-            << QStringList{"Data/bad.pak md5 is the diff but size same error"};
+            << QStringList{"Data/bad.pak md5 is the diff but size same error"} << QByteArray() << false;
         QTest::newRow("upper-case md5 is not the same")
             << "Data/upper.pak" << content << right.toUpper() << false << qint64(7)
-            << QStringList{"Data/upper.pak md5 is the diff but size same error"};
+            << QStringList{"Data/upper.pak md5 is the diff but size same error"} << QByteArray() << false;
         QTest::newRow("dest leaving the cache folder")
-            << "../outside.pak" << QByteArray() << right << false << qint64(0) << QStringList();
+            << "../outside.pak" << QByteArray() << right << false << qint64(0) << QStringList() << QByteArray() << false;
+        QTest::newRow("link to a file of the right size and content")
+            << "Data/linked-right.pak" << QByteArray() << right << false << qint64(0) << QStringList() << content << true;
+        QTest::newRow("link to a file elsewhere")
+            << "Data/linked-other.pak" << QByteArray() << right << false << qint64(0) << QStringList()
+            << QByteArray("another file of 24 bytes") << true;
+        QTest::newRow("dangling link")
+            << "Data/linked-nothing.pak" << QByteArray() << right << false << qint64(0) << QStringList() << QByteArray() << true;
     }
 
     void checkCacheFile()
@@ -155,8 +203,19 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(qint64, doneSize);
         QFETCH(QStringList, serverErrors);
+        QFETCH(QByteArray, linkedBytes);
+        QFETCH(bool, linked);
         if (!cached.isNull())
             QVERIFY(writeCached(dest, cached));
+        if (linked) {
+            const QString target = m_roots->root() + QStringLiteral("/elsewhere/") + dest;
+            QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()) && QDir().mkpath(QFileInfo(cachePath(dest)).absolutePath()));
+            if (!linkedBytes.isNull()) {
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write(linkedBytes) == linkedBytes.size());
+            }
+            QVERIFY(QFile::link(target, cachePath(dest)));
+        }
         VYTrackCapture tracks;
         VYGameFileMode mode;
         mode.dest = dest;

@@ -504,7 +504,7 @@ private slots:
         QMetaObject::invokeMethod(client, [client] { delete client; }, Qt::BlockingQueuedConnection);
         worker.quit();
         worker.wait();
-        QTest::qWait(20);  // progress still queued to this thread
+        QCoreApplication::sendPostedEvents();  // progress the ended worker queued to this thread
 
         QVERIFY2(g_threadWarnings.isEmpty(), qPrintable(g_threadWarnings.join('\n')));
         QCOMPARE(transfer.ends, 0);

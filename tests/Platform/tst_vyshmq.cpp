@@ -115,6 +115,12 @@ public:
             munmap(m_header, VYShmqLayout::kSegmentBytes);
     }
     VYShmqLayout::SharedHeader *header() const { return m_header; }
+    // The record header of the oldest queued message.
+    VYShmqLayout::RecordHeader *oldestRecord() const
+    {
+        auto *ring = reinterpret_cast<unsigned char *>(m_header) + VYShmqLayout::kRingOffset;
+        return reinterpret_cast<VYShmqLayout::RecordHeader *>(ring + m_header->head % VYShmq::kRingBytes);
+    }
 
 private:
     VYShmqLayout::SharedHeader *m_header = nullptr;
@@ -340,6 +346,45 @@ private slots:
         QCOMPARE(after.result, int(VYShmqOk));
         QCOMPARE(after.payload, QByteArray("after"));
         QCOMPARE(header->ringBytes, quint32(VYShmq::kRingBytes));
+    }
+
+    // A peer that rewrites a record's length makes no receive copy more than the
+    // caller's buffer holds, or more than was queued: the record is refused and the
+    // queue emptied.
+    void tamperedRecordLengthIsRefused_data()
+    {
+        QTest::addColumn<int>("largestMessages");   // queued behind the tampered one
+        QTest::addColumn<quint32>("claimed");
+        const quint32 largest = VYShmq::kMaxPayloadBytes;
+        const quint32 queuedAfterHeader = 6 + 2 * (16 + largest);
+        QTest::newRow("one past the largest payload") << 2 << largest + 1;
+        QTest::newRow("everything queued") << 2 << queuedAfterHeader;
+        QTest::newRow("one past what is queued") << 0 << quint32(7);
+    }
+
+    void tamperedRecordLengthIsRefused()
+    {
+        QFETCH(int, largestMessages);
+        QFETCH(quint32, claimed);
+        const QString queue = uniqueQueue(QTest::currentDataTag());
+        QCOMPARE(sendBytes(queue, 1017, 1, "before"), int(VYShmqOk));
+        for (int i = 0; i < largestMessages; ++i)
+            QCOMPARE(sendBytes(queue, 1017, 2 + i, patternBytes(i, VYShmq::kMaxPayloadBytes)), int(VYShmqOk));
+        SegmentTamperer peer(queue);
+        QVERIFY(peer.header());
+        VYShmqLayout::RecordHeader *record = peer.oldestRecord();
+        QCOMPARE(record->payloadBytes, quint32(6));
+        record->payloadBytes = claimed;
+        record->check = claimed ^ VYShmqLayout::kRecordCheck;
+
+        // Room past the buffer's end, so that an overlong copy is seen, not a crash.
+        const char unwritten = char(0xa5);
+        QByteArray buffer(VYShmq::kReceiveBufferBytes + VYShmq::kRingBytes, unwritten);
+        QCOMPARE(VYShmq::receive(buffer.data(), 0, queue), int(VYShmqCorrupt));
+        QCOMPARE(buffer.mid(VYShmq::kReceiveBufferBytes), QByteArray(VYShmq::kRingBytes, unwritten));
+        QCOMPARE(receiveOne(queue).result, int(VYShmqEmpty));
+        QCOMPARE(sendBytes(queue, 1017, 3, "after"), int(VYShmqOk));
+        QCOMPARE(receiveOne(queue).payload, QByteArray("after"));
     }
 
     // A segment that others may write (or another user owns) is not used.

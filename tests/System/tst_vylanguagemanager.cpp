@@ -12,6 +12,9 @@
 #include <memory>
 
 namespace {
+const char kFontsMissing[] = "the font folder lacks the file: install the font packages "
+                             "(scripts/install-deps.sh), then configure the build again";
+
 // Counts the language-change events the application object receives.
 class LanguageChangeCounter : public QObject
 {
@@ -119,8 +122,7 @@ private slots:
     void buildPlacesEveryFontFile()
     {
         QFETCH(QString, fileName);
-        if (!QFile::exists(QStringLiteral(VY_BIN_DIR "/font/") + fileName))
-            QSKIP("the font package was not installed when the build was configured");
+        QVERIFY2(QFile::exists(QStringLiteral(VY_BIN_DIR "/font/") + fileName), kFontsMissing);
         QVERIFY(provideFont(fileName));
         QString family;
         QCOMPARE(VYFontManager::loadFont(family, fileName), 0);
@@ -130,8 +132,7 @@ private slots:
     void setFontRegistersOnceThenUsesTheFamily()
     {
         const QString fileName = QStringLiteral("OPlusSans3-Regular.ttf");
-        if (!QFile::exists(QStringLiteral(VY_BIN_DIR "/font/") + fileName))
-            QSKIP("the font package was not installed when the build was configured");
+        QVERIFY2(QFile::exists(QStringLiteral(VY_BIN_DIR "/font/") + fileName), kFontsMissing);
         QVERIFY(provideFont(fileName));
         QString family;
         QCOMPARE(VYFontManager::getCachedFamily(family, fileName), -1);

@@ -47,7 +47,8 @@ private slots:
         VYSystemDevice::setScreenSizeSource(&recordingScreenSize);
         int firstWidth = -1;
         onWorker([&firstWidth] { firstWidth = VYSystemDevice::instance()->getScreenWidth(); });
-        QVERIFY(firstWidth == 0 || firstWidth == 1111);
+        // The GUI thread waits for the worker, so the read queued to it has not run yet.
+        QCOMPARE(firstWidth, 0);
 
         QTRY_VERIFY(!readingThreads().isEmpty());
         int width = 0;

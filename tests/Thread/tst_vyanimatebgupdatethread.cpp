@@ -3,12 +3,13 @@
 #include "Model/VYCDNData.h"
 #include "System/VYSystem.h"
 #include "Thread/VYAnimateBgUpdateThread.h"
+#include "support/VYPeakMemory.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestFiles.h"
 #include "support/VYTestRoots.h"
+#include "support/VYTestZip.h"
 #include "support/VYTrackCapture.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -17,20 +18,28 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSignalSpy>
-#include <QtGui/private/qzipwriter_p.h>
 #include <QtTest>
 #include <memory>
 
 namespace {
 constexpr int kUnitMs = 40;
+// An entry that claims 1,000 bytes inflates to this: holding it would pass the bound.
+constexpr qint64 kBombBytes = 128LL * 1024 * 1024;
+constexpr qint64 kMemoryBound = 48LL * 1024 * 1024;
+constexpr int kManyEntries = 20000;
 
 QMutex g_pauseMutex;
 QList<int> g_pauses;
+// The archive whose presence each pause records, and what it found.
+QString g_watchedArchive;
+QList<bool> g_archiveAtPause;
 
 void recordPause(int ms)
 {
     QMutexLocker locker(&g_pauseMutex);
     g_pauses.append(ms);
+    if (!g_watchedArchive.isEmpty())
+        g_archiveAtPause.append(QFileInfo::exists(g_watchedArchive));
 }
 
 QList<int> pauses()
@@ -39,35 +48,26 @@ QList<int> pauses()
     return g_pauses;
 }
 
-struct Entry
+// Every file and folder below root, links not followed.
+QStringList vyTreeOf(const QString &root)
 {
-    QString name;
-    QByteArray data;
-    bool symLink = false;
-};
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    return paths;
+}
 
-QByteArray zipOf(const QList<Entry> &entries)
+QByteArray zipOf(const QList<VYTestZip::Entry> &entries)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QZipWriter writer(&buffer);
-    for (const Entry &entry : entries) {
-        if (entry.symLink)
-            writer.addSymLink(entry.name, QString::fromUtf8(entry.data));
-        else
-            writer.addFile(entry.name, entry.data);
-    }
-    writer.close();
-    return buffer.data();
+    return VYTestZip::archive(entries);
 }
 
 // slogan.png and home_1.jpg .. home_<frames>.jpg with content naming each.
-QList<Entry> animationEntries(int frames)
+QList<VYTestZip::Entry> animationEntries(int frames, const QByteArray &tag = QByteArray())
 {
-    QList<Entry> entries{{QStringLiteral("slogan.png"), "slogan"}};
-    for (int n = 1; n <= frames; ++n)
-        entries.append({QStringLiteral("home_%1.jpg").arg(n), QByteArray("frame ") + QByteArray::number(n)});
-    return entries;
+    return VYTestZip::animation(frames, tag);
 }
 
 QString md5Of(const QByteArray &bytes)
@@ -160,8 +160,10 @@ private slots:
     void freshDownloadIsUnpackedAndReported();
     void wrongCachedArchiveAndWrongDownloadAreRetried();
     void failingServerIsTriedInCdnOrderWithBackoff();
-    void hostileArchiveWritesNothingOutsideAndPlaysNothing();
-    void cachedArchiveThatWillNotOpenIsDownloadedAgain();
+    void hostileArchive_data();
+    void hostileArchive();
+    void cachedArchiveThatCannotBeUsedEndsTheRun();
+    void stopDuringTransferLeavesNoPart();
     void unusableModel_data();
     void unusableModel();
     void indexReReadWhileRunningIsSafe();
@@ -193,11 +195,13 @@ void TestVYAnimateBgUpdateThread::init()
     m_tracks->clear();
     QMutexLocker locker(&g_pauseMutex);
     g_pauses.clear();
+    g_watchedArchive.clear();
+    g_archiveAtPause.clear();
 }
 
 void TestVYAnimateBgUpdateThread::cleanup()
 {
-    VYAnimateBgUpdateThread::s_maxEntryBytes = 16LL * 1024 * 1024;
+    VYAnimateBgUpdateThread::s_maxArchiveBytes = VYAnimateBgUpdateThread::kMaxArchiveBytes;
 }
 
 void TestVYAnimateBgUpdateThread::prepareModel(OwnedModel &owned, const QByteArray &archive, int fps, int seconds,
@@ -274,15 +278,18 @@ void TestVYAnimateBgUpdateThread::freshDownloadIsUnpackedAndReported()
     QCOMPARE(pauses(), QList<int>{kUnitMs});
 }
 
+// Only the digest tells these archives apart: each is complete and would play.
 void TestVYAnimateBgUpdateThread::wrongCachedArchiveAndWrongDownloadAreRetried()
 {
     const QByteArray archive = zipOf(animationEntries(2));
+    const QByteArray other = zipOf(animationEntries(2, " of another animation"));
     OwnedModel owned;
     prepareModel(owned, archive, 1, 2, 2);
+    const QString folder = cache() + QLatin1Char('/') + owned.model.md5;
     // A cached archive with another digest is deleted and downloaded again.
-    QVERIFY(vyWriteTestFile(cache() + QLatin1Char('/') + owned.model.md5 + QStringLiteral(".zip"), "stale bytes"));
-    // The first CDN serves something else: its digest does not match.
-    m_server->addFile(QStringLiteral("/cdn0/anim/bg.zip"), zipOf(animationEntries(1)));
+    QVERIFY(vyWriteTestFile(folder + QStringLiteral(".zip"), other));
+    // The first CDN serves the other archive too.
+    m_server->addFile(QStringLiteral("/cdn0/anim/bg.zip"), other);
 
     VYAnimateBgUpdateThread thread;
     thread.setModel(&owned.model);
@@ -290,7 +297,8 @@ void TestVYAnimateBgUpdateThread::wrongCachedArchiveAndWrongDownloadAreRetried()
     QVERIFY(outcome.success);
     QCOMPARE(m_server->requests(QStringLiteral("/cdn0/anim/bg.zip")).size(), 1);
     QCOMPARE(m_server->requests(QStringLiteral("/cdn1/anim/bg.zip")).size(), 1);
-    QCOMPARE(vyReadTestFile(cache() + QLatin1Char('/') + owned.model.md5 + QStringLiteral(".zip")), archive);
+    QCOMPARE(vyReadTestFile(folder + QStringLiteral(".zip")), archive);
+    QCOMPARE(vyReadTestFile(folder + QStringLiteral("/home_2.jpg")), QByteArray("frame 2"));
     QCOMPARE(pauses(), (QList<int>{kUnitMs, 2 * kUnitMs}));
 }
 
@@ -322,67 +330,144 @@ void TestVYAnimateBgUpdateThread::failingServerIsTriedInCdnOrderWithBackoff()
     QVERIFY2(outcome.elapsedMs >= 11 * kUnitMs, qPrintable(QString::number(outcome.elapsedMs)));
 }
 
-void TestVYAnimateBgUpdateThread::hostileArchiveWritesNothingOutsideAndPlaysNothing()
+// Every row ends with memory far below what holding an entry or the body would take,
+// nothing outside the frame folder, and a bounded number of requests: an archive with
+// the right digest is fetched once, and one past the cap is tried again only after
+// the pauses, its part removed each time.
+void TestVYAnimateBgUpdateThread::hostileArchive_data()
 {
-    VYAnimateBgUpdateThread::s_maxEntryBytes = 64 * 1024;
-    const QList<Entry> entries{
-        {QStringLiteral("slogan.png"), "slogan"},
-        {QStringLiteral("home_1.jpg"), "frame 1"},
-        {QStringLiteral("../x"), "escaped"},
-        {QStringLiteral("a/../../x"), "escaped"},
-        {QStringLiteral("/abs"), "absolute"},
-        {QStringLiteral("home_3.jpg"), "/etc/hostname", true},
-        {QStringLiteral("notes.txt"), "unexpected"},
-        {QStringLiteral("home_01.jpg"), "zero padded"},
-        {QStringLiteral("sub/home_2.jpg"), "not top level"},
-        // Compresses to almost nothing, expands past the per-entry limit.
-        {QStringLiteral("home_2.jpg"), QByteArray(128 * 1024, '\0')},
-    };
-    const QByteArray archive = zipOf(entries);
-    OwnedModel owned;
-    prepareModel(owned, archive, 1, 3);
-    const QString folder = cache() + QLatin1Char('/') + owned.model.md5;
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<int>("frames");      // frame rate x duration of the model
+    QTest::addColumn<bool>("endless");    // served past the archive cap, without a length
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<int>("folderFiles"); // files in the frame folder afterwards
 
-    VYAnimateBgUpdateThread thread;
-    thread.setModel(&owned.model);
-    // First attempt downloads and fails; the second finds the archive, fails to
-    // complete the folder again, deletes it and downloads once more.
-    const Outcome outcome = runUntilRequests(thread, *m_server, 2);
-    QVERIFY(outcome.finished);
-    QVERIFY(!outcome.success);
+    VYTestZip::Entry bomb;
+    bomb.name = QStringLiteral("home_1.jpg");
+    bomb.zeroBytes = kBombBytes;
+    bomb.claimedSize = 1000;
+    QList<VYTestZip::Entry> crowded;
+    for (int n = 0; n < kManyEntries; ++n)
+        crowded.append(VYTestZip::file(QStringLiteral("other_%1.txt").arg(n), QByteArray()));
+    crowded.append(animationEntries(4));
+    QList<VYTestZip::Entry> manyFrames = animationEntries(kManyEntries);
+    for (VYTestZip::Entry &entry : manyFrames)
+        entry.stored = true;
 
-    QCOMPARE(vyEntryNames(folder), (QStringList{QStringLiteral("home_1.jpg"), QStringLiteral("slogan.png")}));
-    QDirIterator everything(m_roots->root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-    while (everything.hasNext()) {
-        const QFileInfo info(everything.next());
-        QVERIFY2(!info.isSymLink() || info.fileName() == QLatin1String("font"), qPrintable(info.filePath()));
-        QVERIFY2(info.fileName() != QLatin1String("x") && info.fileName() != QLatin1String("abs")
-                     && info.fileName() != QLatin1String("notes.txt") && info.fileName() != QLatin1String("home_01.jpg")
-                     && info.fileName() != QLatin1String("home_2.jpg"),
-                 qPrintable(info.filePath()));
-    }
-    // Skipped entries are reported once per unpack, not once per entry.
-    const int unpacks = m_server->requestCount();
-    QVERIFY(m_tracks->events(90002).size() >= 1);
-    QVERIFY(m_tracks->events(90002).size() <= 2 * unpacks);
+    QTest::newRow("header claims 1,000 bytes, inflates to 128 MiB")
+        << zipOf({VYTestZip::file(QStringLiteral("slogan.png"), "slogan"), bomb}) << 1 << false << false << 1;
+    QTest::newRow("endless body") << zipOf(animationEntries(1)) << 1 << true << false << 0;
+    QTest::newRow("more frames claimed than held") << zipOf(animationEntries(4)) << 10 << false << false << 5;
+    QTest::newRow("frames in a subfolder") << zipOf(VYTestZip::animation(4, QByteArray(), QStringLiteral("anim/")))
+                                           << 4 << false << false << 0;
+    QTest::newRow("many frames beyond rate x duration") << zipOf(manyFrames) << 4 << false << true << 5;
+    QTest::newRow("many other entries") << zipOf(crowded) << 4 << false << false << 0;
 }
 
-void TestVYAnimateBgUpdateThread::cachedArchiveThatWillNotOpenIsDownloadedAgain()
+void TestVYAnimateBgUpdateThread::hostileArchive()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(int, frames);
+    QFETCH(bool, endless);
+    QFETCH(bool, success);
+    QFETCH(int, folderFiles);
+    OwnedModel owned;
+    prepareModel(owned, archive, frames, 1);
+    const QString folder = cache() + QLatin1Char('/') + owned.model.md5;
+    if (endless) {
+        VYAnimateBgUpdateThread::s_maxArchiveBytes = 512 * 1024;
+        VYTestHttpServer::Behaviour unbounded;
+        unbounded.omitContentLength = true;
+        m_server->setBehaviour(QStringLiteral("/cdn0/anim/bg.zip"), unbounded);
+        m_server->addFile(QStringLiteral("/cdn0/anim/bg.zip"), QByteArray(2 * 1024 * 1024, 'e'));
+        QMutexLocker locker(&g_pauseMutex);
+        g_watchedArchive = folder + QStringLiteral(".zip");
+    }
+    const QStringList before = vyTreeOf(m_roots->root());
+
+    const VYPeakMemory memory;
+    VYAnimateBgUpdateThread thread;
+    thread.setModel(&owned.model);
+    const Outcome outcome = endless ? runUntilRequests(thread, *m_server, 3) : runThread(thread);
+
+    QVERIFY2(memory.growthBytes() < kMemoryBound, qPrintable(QString::number(memory.growthBytes())));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.success, success);
+    // In the cache only the archive and the frame folder with plain files; elsewhere
+    // (the launcher's own records) nothing named after an entry.
+    for (const QString &path : vyTreeOf(m_roots->root())) {
+        const QFileInfo info(path);
+        if (before.contains(path) || path == folder || path == folder + QStringLiteral(".zip"))
+            continue;
+        const bool inFolder = info.path() == folder && info.isFile() && !info.isSymLink();
+        const bool named = info.fileName().contains(QRegularExpression(QStringLiteral("^(home_|slogan|other_|anim$)")));
+        QVERIFY2(inFolder || (!path.startsWith(cache()) && !named), qPrintable(path));
+    }
+    QCOMPARE(vyEntryNames(folder).size(), folderFiles);
+    if (endless) {
+        // Each failure removed its part and was followed by a pause before the next
+        // request; the part cut off by the stop went too.
+        QMutexLocker locker(&g_pauseMutex);
+        QVERIFY(g_archiveAtPause.size() >= 2);
+        QVERIFY(!g_archiveAtPause.contains(true));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".zip")));
+        QCOMPARE(m_tracks->events(90002).size(), 1);
+        return;
+    }
+    // The thread ended by itself after one request, at once: an archive with the right
+    // digest is reported once and not fetched again.
+    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(pauses().size(), success ? 1 : 0);
+    int unusable = 0;
+    for (const QJsonObject &event : m_tracks->events(90002))
+        unusable += event.value(QStringLiteral("msg")).toString().contains(QStringLiteral("cannot be used")) ? 1 : 0;
+    QCOMPARE(unusable, success ? 0 : 1);
+}
+
+// The same bytes would come again: the archive is reported once and kept, and the
+// thread ends without a request.
+void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun()
 {
     // Right digest, but no zip archive: the digest names these very bytes.
     const QByteArray notAZip("this is no zip archive");
     OwnedModel owned;
     prepareModel(owned, notAZip, 1, 1);
-    QVERIFY(vyWriteTestFile(cache() + QLatin1Char('/') + owned.model.md5 + QStringLiteral(".zip"), notAZip));
+    const QString folder = cache() + QLatin1Char('/') + owned.model.md5;
+    QVERIFY(vyWriteTestFile(folder + QStringLiteral(".zip"), notAZip));
 
     VYAnimateBgUpdateThread thread;
     thread.setModel(&owned.model);
-    const Outcome outcome = runUntilRequests(thread, *m_server, 2);
+    const Outcome outcome = runThread(thread);
     QVERIFY(outcome.finished);
     QVERIFY(!outcome.success);
-    QVERIFY(m_server->requestCount() >= 2);
-    QVERIFY(pauses().size() >= 1);
+    QCOMPARE(outcome.folder, folder);
+    QCOMPARE(m_server->requestCount(), 0);
+    QVERIFY(pauses().isEmpty());
+    QCOMPARE(m_tracks->events(90002).size(), 1);
+    QCOMPARE(vyReadTestFile(folder + QStringLiteral(".zip")), notAZip);
+}
+
+// The launcher quitting in the middle of a transfer leaves no part on disk.
+void TestVYAnimateBgUpdateThread::stopDuringTransferLeavesNoPart()
+{
+    OwnedModel owned;
+    prepareModel(owned, QByteArray(1024 * 1024, 'a'), 1, 1);
+    VYTestHttpServer::Behaviour trickle;
+    trickle.chunkBytes = 4096;
+    trickle.chunkIntervalMs = 20;
+    m_server->setBehaviour(QStringLiteral("/cdn0/anim/bg.zip"), trickle);
+    const QString archive = cache() + QLatin1Char('/') + owned.model.md5 + QStringLiteral(".zip");
+
+    VYAnimateBgUpdateThread thread;
+    thread.setModel(&owned.model);
+    QSignalSpy spy(&thread, &VYAnimateBgUpdateThread::downloadFinshed);
+    thread.start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(archive).size() > 0, 10000);
+    thread.stop();
+    QVERIFY(spy.wait(10000) || spy.count() == 1);
+    thread.wait();
+    QVERIFY(!spy.at(0).at(0).toBool());
+    QVERIFY(!QFileInfo::exists(archive));
 }
 
 void TestVYAnimateBgUpdateThread::unusableModel_data()

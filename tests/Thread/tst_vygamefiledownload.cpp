@@ -14,6 +14,7 @@
 #include "support/VYTrackCapture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -275,13 +276,14 @@ private slots:
         VYLogCapture log;
         VYGameFileDownloadThread thread(0);
         Reports reports;
+        QElapsedTimer clock;
+        clock.start();
         reports.start(&thread);
-        QTest::qWait(1000);
-        // Without a pause this would be hundreds of requests.
-        QVERIFY2(m_server->requests(filePath(dest)).size() <= 6,
-                 qPrintable(QString::number(m_server->requests(filePath(dest)).size())));
-        QTRY_VERIFY(announcedBackoffs(log).size() >= 5);
+        QTRY_VERIFY_WITH_TIMEOUT(announcedBackoffs(log).size() >= 5, 30000);
         QCOMPARE(announcedBackoffs(log).mid(0, 5), QList<int>({100, 200, 400, 400, 400}));
+        // The fifth failure came after the four pauses before it were kept (without a
+        // pause it would come at once).
+        QVERIFY2(clock.elapsed() >= 100 + 200 + 400 + 400, qPrintable(QString::number(clock.elapsed())));
 
         m_server->clearBehaviour(filePath(dest));
         QVERIFY(thread.wait(20000));

@@ -55,8 +55,7 @@ private slots:
     {
         m_roots.reset(new VYTestRoots);
         QVERIFY(m_roots->isValid() && m_out.isValid());
-        if (QStandardPaths::findExecutable("python3").isEmpty())
-            QSKIP("python3 is not installed");
+        QVERIFY2(!QStandardPaths::findExecutable("python3").isEmpty(), "python3 is missing (scripts/install-deps.sh)");
         QVERIFY2(QFileInfo::exists(m_hlx), qPrintable(m_hlx));
         const QString tools = QStringLiteral(VY_SOURCE_DIR "/tools/democdn/");
         QCOMPARE(runTool("bash", {tools + "democdn.sh", "generate", "--small", "--out", m_out.path(), "--hlx", m_hlx}),

@@ -3,6 +3,7 @@
 #include "Report/VYTrackEventId.h"
 #include "System/VYSystem.h"
 #include "Thread/VYImageThread.h"
+#include "support/VYPictureBomb.h"
 #include "support/VYTestFiles.h"
 #include "support/VYFileSizeLimit.h"
 #include "support/VYTestHttpServer.h"
@@ -24,17 +25,6 @@ QByteArray pngBytes(const QSize &size, QRgb colour = qRgb(200, 40, 40))
     return vyPngBytes(size, colour);
 }
 
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void putBigEndian(QByteArray &bytes, int at, quint32 value)
 {
     for (int i = 0; i < 4; ++i)
@@ -48,7 +38,7 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     // Signature (8), chunk length (4), "IHDR" (4), then width and height.
     putBigEndian(bytes, 16, width);
     putBigEndian(bytes, 20, height);
-    putBigEndian(bytes, 29, crc32(bytes.mid(12, 17)));
+    putBigEndian(bytes, 29, vyPngCrc32(bytes.mid(12, 17)));
     return bytes;
 }
 

@@ -36,7 +36,7 @@ private slots:
     void folderValidity();
     void stateFile_data();
     void stateFile();
-    void saveWritesExactBytesAndKeepsOldFileOnRefusal();
+    void saveReplacesTheStateFileAndARefusedMd5LeavesNone();
     void removeStateFile();
     void clearOtherKeepsOnlyTheStoredAnimation();
     void clearOtherWithoutStoredMd5DeletesNothing();
@@ -161,7 +161,9 @@ void TestVYAnimateBgManager::stateFile()
     QCOMPARE(outDuration, duration);
 }
 
-void TestVYAnimateBgManager::saveWritesExactBytesAndKeepsOldFileOnRefusal()
+// A refused md5 must not leave the state file of the animation before: the next start
+// would play an animation the index no longer names.
+void TestVYAnimateBgManager::saveReplacesTheStateFileAndARefusedMd5LeavesNone()
 {
     VYAnimateBgManager *manager = VYAnimateBgManager::instance();
     QVERIFY(vyWriteTestFile(statePath(), "a much longer older content that must not survive as a tail"));
@@ -169,10 +171,12 @@ void TestVYAnimateBgManager::saveWritesExactBytesAndKeepsOldFileOnRefusal()
     QCOMPARE(vyReadTestFile(statePath()),
              QByteArray(R"({"durationInSecond":4,"frameRate":25,"md5":")") + kMd5.toLatin1() + "\"}");
 
-    const QByteArray saved = vyReadTestFile(statePath());
     QCOMPARE(manager->saveAnimateConfigFile(30, 2, QStringLiteral("../../x")), -1);
+    QVERIFY(!QFile::exists(statePath()));
+    QCOMPARE(manager->saveAnimateConfigFile(25, 4, kMd5), 0);
     QCOMPARE(manager->saveAnimateConfigFile(30, 2, kMd5.toUpper()), -1);
-    QCOMPARE(vyReadTestFile(statePath()), saved);
+    QVERIFY(!QFile::exists(statePath()));
+    QCOMPARE(vyEntryNames(cache()), QStringList());
 }
 
 void TestVYAnimateBgManager::removeStateFile()

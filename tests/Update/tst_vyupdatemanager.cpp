@@ -1,5 +1,6 @@
 #include "Model/VYUpdateModel.h"
 #include "Report/VYTrackEventId.h"
+#include "System/VYSystem.h"
 #include "Thread/VYAnimateBgUpdateThread.h"
 #include "Thread/VYUpdateCDNCheckThread.h"
 #include "Thread/VYUpdateThread.h"
@@ -231,12 +232,12 @@ private slots:
         clock.start();
 
         m_manager->handleCheckGrayDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/gray").size(), 6, 20000);
+        // Each retry is logged when it is planned; the sixth failure plans none.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("gray installer list given up after 5 retries")), 30000);
         const qint64 elapsed = clock.elapsed();
-        // Long enough for a seventh request after the longest pause.
-        QTest::qWait(10 * kGrayUnitMs);
 
         QCOMPARE(server.requests("/gray").size(), 6);
+        QCOMPARE(log.count(QStringLiteral("gray installer list retry in %1 ms").arg(6 * kGrayUnitMs)), 0);
         QVERIFY(m_heard.offers.isEmpty());
         for (int retry = 1; retry <= 5; ++retry)
             QCOMPARE(log.count(QStringLiteral("gray installer list retry in %1 ms").arg(retry * kGrayUnitMs)), 1);
@@ -604,6 +605,37 @@ private slots:
         QCOMPARE(m_heard.animations.first().frameRate, 2);
         QCOMPARE(m_heard.animations.first().duration, 3);
         QVERIFY(!m_manager->animateBgThread());
+    }
+
+    // An empty animation entry still reaches the model, which reports each key it lacks;
+    // an entry whose md5 is refused leaves no state file naming the animation before, so
+    // the next start does not play what the index no longer names.
+    void animationEntryThatCannotBeUsedLeavesNoStateFile()
+    {
+        VYTrackCapture track;
+        QJsonObject document = animatedIndex(1, {});
+        document.insert("animateBackground", QJsonObject());
+        QCOMPARE(m_manager->addRemoteVersionData(text(document)), 0);
+        QStringList reports;
+        for (const QJsonObject &event : track.events(VYTrackEventId::ExeError))
+            reports.append(eventMessage(event));
+        QCOMPARE(reports, (QStringList{"animateBg data error, url is null", "animateBg data error, md5 is null",
+                                       "animateBg data error, frameRate is null",
+                                       "animateBg data error, durationInSecond is null"}));
+
+        QVERIFY(QDir().mkpath(VYSystem::instance()->getAnimateBgResPath()));
+        QVERIFY(VYAnimateBgManager::instance()->saveAnimateConfigFile(2, 3, kAnimateMd5) == 0);
+        document.insert("animateBackground",
+                        QJsonObject{{"url", "anim.zip"}, {"md5", "../../x"}, {"frameRate", 2},
+                                    {"durationInSecond", 3}});
+        QCOMPARE(m_manager->addRemoteVersionData(text(document)), 0);
+        m_manager->checkAnimateBgRes();
+
+        QString folder, md5;
+        int frameRate = 0, duration = 0;
+        QCOMPARE(VYAnimateBgManager::instance()->getLastAnimateBgInfo(folder, md5, frameRate, duration), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.animations.size(), 1, 10000);
+        QCOMPARE(m_heard.animations.first().success, false);
     }
 
     // The thread is started once, on the CDNs of the latest default release; a later

@@ -5,8 +5,10 @@
 #include "Widget/Home/VYNewItemHeaderButton.h"
 #include "Widget/Home/VYNewsCarouselWidget.h"
 #include "Widget/Home/VYNewsListView.h"
+#include "support/VYShownText.h"
 #include "support/VYTestRoots.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -137,6 +139,15 @@ private slots:
     {
         QTest::mouseClick(m_panel->moreNewsButton(), Qt::LeftButton);
         QCOMPARE(g_opened, (QList<QUrl>{QUrl(kNewsPage)}));
+    }
+
+    // A category caption with markup shows as the characters it is.
+    void tabCaptionShownLiterally()
+    {
+        const QString caption = QStringLiteral("<img src=\"file:///etc/hostname\"><u>News</u>");
+        VYNewItemHeaderButton tab;
+        tab.setTitle(caption, 0);
+        QCOMPARE(vyLabelShows(tab.captionLabel()), caption);
     }
 };
 

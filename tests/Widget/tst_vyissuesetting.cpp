@@ -6,6 +6,8 @@
 #include "Widget/IssueTracking/VYIssueImage.h"
 #include "Widget/IssueTracking/VYIssueSetting.h"
 #include "Widget/VYStripDocumentFetch.h"
+#include "Model/VYStripEntryReader.h"
+#include "support/VYShownText.h"
 #include "support/VYTestFiles.h"
 #include "support/VYLogCapture.h"
 #include "support/VYStripRequestScript.h"
@@ -20,6 +22,7 @@
 
 namespace {
 constexpr int kExeError = 90001;
+constexpr int kTipWidth = 98;
 QList<QUrl> g_opened;
 void captureUrl(const QUrl &url)
 {
@@ -97,6 +100,12 @@ private slots:
         QTest::newRow("empty") << "" << -1 << 0 << 0;
         QTest::newRow("one report per missing key") << R"({"switch":1,"icons":[{"switch":"1","iconSrc":"x"}]})" << 0
                                                     << 1 << 4;
+        QString many = QStringLiteral(R"({"switch":1,"icons":[{"switch":1})");
+        for (int i = 1; i < VYStripEntryReader::kMaxEntries + 30; ++i)
+            many += QStringLiteral(R"(,{"switch":1})");
+        many += QStringLiteral("]}");
+        QTest::newRow("entries past the limit ignored, each missing key reported once")
+            << many << 0 << VYStripEntryReader::kMaxEntries << 5;
         QTest::newRow("hostile MD5 reported, no path") << R"({"switch":1,"icons":[{"switch":1,"iconSrc":"x",
             "iconMd5":"../../../.bashrc","jumpUrl":"","tip":"","name":""}]})" << 0 << 1 << 1;
     }
@@ -162,7 +171,7 @@ private slots:
         auto *missing = static_cast<VYIssueImage *>(strip.stripIcons()[1]);
         QCOMPARE(shown->size(), QSize(54, 60));
         QVERIFY(!QFileInfo::exists(strip.models()[3]->getLocalIconPath()));
-        QCOMPARE(missing->bubble()->textLabel()->toolTip(), longTip);
+        QCOMPARE(vyToolTipShows(missing->bubble()->textLabel()->toolTip()), longTip);
         QVERIFY(missing->bubble()->textLabel()->text().endsWith(QChar(0x2026)));
 
         enter(shown);
@@ -178,6 +187,45 @@ private slots:
         QTest::mouseClick(missing, Qt::LeftButton);
         QCOMPARE(g_opened.size(), 1);
         QVERIFY(log.contains("url unvalid:javascript:alert(1)"));
+    }
+
+    // A tip with markup shows as the characters it is, in the bubble and its tooltip.
+    void tipShownLiterally()
+    {
+        const QString shortTip = QStringLiteral("<b>B</b>");
+        const QString wideTip = QStringLiteral("<img src=\"file:///etc/hostname\">Report a bug you found in the game");
+        VYIssueModel shortModel(QVariantMap{{"switch", 1}, {"tip", shortTip}});
+        VYIssueModel wideModel(QVariantMap{{"switch", 1}, {"tip", wideTip}});
+        QWidget strip;
+        auto *shortIcon = new VYIssueImage(&shortModel, &strip);
+        auto *wideIcon = new VYIssueImage(&wideModel, &strip);
+        QCOMPARE(vyLabelShows(shortIcon->bubble()->textLabel()), shortTip);
+        QLabel *wideLabel = wideIcon->bubble()->textLabel();
+        QCOMPARE(vyToolTipShows(wideLabel->toolTip()), wideTip);
+        QCOMPARE(vyLabelShows(wideLabel), wideLabel->text());
+        QVERIFY(wideLabel->text().startsWith(QStringLiteral("<img src=")));
+    }
+
+    // The tip's style sheet draws it bold: a tip that fits only in the regular face is elided.
+    void tipElidedAtTheWidthItIsDrawn()
+    {
+        VYIssueModel probeModel(QVariantMap{{"switch", 1}, {"tip", QStringLiteral("M")}});
+        QWidget strip;
+        QLabel *probe = (new VYIssueImage(&probeModel, &strip))->bubble()->textLabel();
+        probe->ensurePolished();
+        QFont regular = probe->font();
+        regular.setBold(false);
+        const QFontMetrics regularMetrics(regular), drawnMetrics(probe->font());
+        QString tip = QStringLiteral("M");
+        while (drawnMetrics.horizontalAdvance(tip) <= kTipWidth)
+            tip += QLatin1Char('m');
+        QVERIFY2(regularMetrics.horizontalAdvance(tip) <= kTipWidth, "the bold face is not wider here");
+
+        VYIssueModel model(QVariantMap{{"switch", 1}, {"tip", tip}});
+        QLabel *label = (new VYIssueImage(&model, &strip))->bubble()->textLabel();
+        QVERIFY(label->text() != tip);
+        QVERIFY(drawnMetrics.horizontalAdvance(label->text()) <= kTipWidth);
+        QCOMPARE(vyToolTipShows(label->toolTip()), tip);
     }
 };
 

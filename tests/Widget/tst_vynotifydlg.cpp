@@ -8,6 +8,7 @@
 #include "support/VYTestRoots.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -46,6 +47,12 @@ class TstVYNotifyDlg : public QObject
     VYLogCapture m_capture;
 
 private slots:
+    void initTestCase()
+    {
+        // The launcher's own font files, as the toast is shown to users.
+        QVERIFY(QFile::link(QStringLiteral(VY_BIN_DIR "/font"), m_roots.applicationDir() + QStringLiteral("/font")));
+    }
+
     void init()
     {
         VYNotifyDlg::showDurationMs = 5000;
@@ -90,6 +97,40 @@ private slots:
         QVERIFY2(fadeStarted >= 500, qPrintable(QString::number(fadeStarted)));
         QVERIFY2(gone >= 500 + 10 * 50, qPrintable(QString::number(gone)));
         QVERIFY(m_capture.contains(QStringLiteral("fade out and close"), 1));
+    }
+
+    // The English titles of the finished installation, repair and update show whole
+    // in the 456 px toast: a title too wide at 22 px takes a smaller size.
+    void englishTitlesShowWhole_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("fullSize");
+        QTest::newRow("installed") << QStringLiteral("Game Installed") << true;
+        QTest::newRow("repaired") << QStringLiteral("Game Repair completed") << false;
+        QTest::newRow("updated") << QStringLiteral("Game update completed") << false;
+    }
+
+    void englishTitlesShowWhole()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, fullSize);
+        auto *created = new VYNotifyDlg(title, QStringLiteral("Trevanis Ashmoor"));
+        QPointer<VYNotifyDlg> toast = created;
+        toast->show();
+        QVERIFY(QTest::qWaitForWindowExposed(toast));
+        QLabel *label = nullptr;
+        for (QLabel *candidate : toast->findChildren<QLabel *>())
+            if (candidate->text() == title)
+                label = candidate;
+        QVERIFY(label);
+        const int needed = QFontMetrics(label->font()).boundingRect(title).width();
+        QVERIFY2(label->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(label->width()).arg(needed)));
+        QVERIFY(label->geometry().right() < toast->findChild<QPushButton *>(QStringLiteral("closeButton"))->x());
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().pixelSize() == 22, fullSize);
+        QVERIFY(label->font().pixelSize() >= 18);
+        toast->close();
+        QTRY_VERIFY(!toast);
     }
 
     void closeButtonDuringTheFadeClosesAtOnce()

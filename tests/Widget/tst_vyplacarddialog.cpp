@@ -81,7 +81,6 @@ class TstVYPlacardDialog : public QObject
     std::unique_ptr<VYTestClock> m_clock;
     std::unique_ptr<VYTestHttpServer> m_server;
     std::unique_ptr<VYInstallerFixture> m_installer;
-    bool m_managerReady = false;
 
     static VYUpdateManager *manager() { return VYUpdateManager::instance(); }
     static VYDownloadBottomWidget *bar(QWidget *dialog) { return dialog->findChild<VYDownloadBottomWidget *>(); }
@@ -129,7 +128,7 @@ class TstVYPlacardDialog : public QObject
         return ids;
     }
 
-    QString expectedVersion() const { return m_managerReady ? QString::fromLatin1(kVersion) : QString(); }
+    static QString expectedVersion() { return QString::fromLatin1(kVersion); }
 
     // Clicks the button and confirms the error dialog it opens: true when that was the
     // installation error.
@@ -174,7 +173,11 @@ private slots:
         silent.silent = true;
         m_server->setBehaviour(installerPath(), silent);
         VYUpdateManager::s_tickMs = 20;
-        m_managerReady = fillReleases(m_installer->md5);
+        // Every test below relies on the manager holding the release just served.
+        QVERIFY(fillReleases(m_installer->md5));
+        QCOMPARE(manager()->getSelectedVersion(), QString::fromLatin1(kVersion));
+        QCOMPARE(manager()->getSelectedInstallerSize(), qint64(m_installer->bytes.size()));
+        QVERIFY(!cachePath().isEmpty());
         g_exitClock.start();
         VYAppExit::setExitFunction(&recordExit);
     }
@@ -192,8 +195,7 @@ private slots:
     {
         manager()->cancelDownload();
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, 10000);
-        if (m_managerReady)
-            QFile::remove(cachePath());
+        QFile::remove(cachePath());
     }
 
     void cleanupTestCase()
@@ -313,8 +315,6 @@ private slots:
     // release is offered.
     void closeCancelsAndOffersTheForcedRelease()
     {
-        if (!m_managerReady)
-            QSKIP("needs VYUpdateManager's release handling (not merged yet)");
         VYPlacardDialog dialog(1, true);
         dialog.show();
         QSignalSpy offers(manager(), &VYUpdateManager::updateSelf);
@@ -333,8 +333,6 @@ private slots:
     // Escape rejects a closable prompt and nothing else: the download goes on, no event.
     void escapeOnAClosablePromptOnlyCloses()
     {
-        if (!m_managerReady)
-            QSKIP("needs VYUpdateManager's download (not merged yet)");
         VYPlacardDialog dialog(1, true);
         QSignalSpy offers(manager(), &VYUpdateManager::updateSelf);
         QSignalSpy ticks(manager(), &VYUpdateManager::didDownladoSize);
@@ -421,8 +419,6 @@ private slots:
     // the bar paused, no download.
     void continueRightAfterPauseStartsNothing()
     {
-        if (!m_managerReady)
-            QSKIP("needs VYUpdateManager's download (not merged yet)");
         VYPlacardDialog dialog(1, true);
         dialog.show();
         VYDownloadBottomWidget *bottom = bar(&dialog);
@@ -450,8 +446,6 @@ private slots:
 
     void finishedWithAGoodInstaller()
     {
-        if (!m_managerReady)
-            QSKIP("needs VYUpdateManager's MD5 check (not merged yet)");
         QVERIFY(vyWriteTestFile(cachePath(), m_installer->bytes));
         VYPlacardDialog dialog(1, false);
         dialog.show();
@@ -468,8 +462,6 @@ private slots:
     // file, reports it and downloads again from zero at the old place and size.
     void badInstallerRetried()
     {
-        if (!m_managerReady)
-            QSKIP("needs VYUpdateManager's MD5 check (not merged yet)");
         QVERIFY(vyWriteTestFile(cachePath(), "not the installer"));
         VYPlacardDialog dialog(1, true);
         dialog.show();
@@ -504,8 +496,6 @@ private slots:
     // Closing the error dialog instead closes the prompt and offers the forced release.
     void badInstallerNotRetried()
     {
-        if (!m_managerReady)
-            QSKIP("needs VYUpdateManager's MD5 check (not merged yet)");
         QVERIFY(vyWriteTestFile(cachePath(), "not the installer"));
         VYPlacardDialog dialog(1, true);
         dialog.show();
@@ -527,8 +517,6 @@ private slots:
     // it the execute bit) and the launcher quits; nothing is downloaded.
     void directInstallStartsTheInstaller()
     {
-        if (!m_managerReady)
-            QSKIP("needs VYUpdateManager's cache path (not merged yet)");
         QVERIFY(vyWriteTestFile(cachePath(), kScriptInstaller));
         QVERIFY(QFile::setPermissions(cachePath(), QFile::ReadOwner | QFile::WriteOwner));
         VYPlacardDialog dialog(1, true);
@@ -559,8 +547,6 @@ private slots:
     {
         QFETCH(bool, direct);
         QFETCH(int, stateAfter);
-        if (!m_managerReady)
-            QSKIP("needs VYUpdateManager's cache path (not merged yet)");
         QVERIFY(vyWriteTestFile(cachePath(), QByteArray("\x01\x02 neither a script nor a program")));
         VYPlacardDialog dialog(1, false);
         dialog.setDirectInstall(direct);

@@ -2,10 +2,12 @@
 #include "Widget/Home/VYNewsHomeWidget.h"
 #include "Widget/Home/VYScrollView.h"
 #include "Widget/VYImageLabel.h"
+#include "support/VYLogCapture.h"
 #include "support/VYTestClock.h"
 #include "support/VYTestRoots.h"
 
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QtTest>
 
@@ -114,6 +116,21 @@ private slots:
         QCOMPARE(dots, 1);
     }
 
+    // A slide still running when the view goes away ends with it (LeakSanitizer
+    // reports an animation left behind).
+    void slideInFlightEndsWithTheView()
+    {
+        auto *view = new VYScrollView(nullptr, QSize(454, 240));
+        addPages(*view, 2);
+        view->setCurrentIndex(1);
+        const QList<QPropertyAnimation *> slides = view->findChildren<QPropertyAnimation *>();
+        QCOMPARE(slides.size(), 2);
+        QPointer<QPropertyAnimation> slide(slides.first());
+        QCOMPARE(slide->state(), QAbstractAnimation::Running);
+        delete view;
+        QVERIFY(slide.isNull());
+    }
+
     void arrowClickHoldsTheTimerOff_data()
     {
         QTest::addColumn<quint32>("sinceClick");
@@ -181,13 +198,32 @@ private slots:
         const QString other = QStringLiteral("https://news.example/other");
         slider->addPage(0, picture(0), &link);
         slider->addPage(1, picture(1), &other);
-        QTest::qWait(400); // the first page is in place
-        VYImageLabel *page = shownPage(slider);
-        QVERIFY(page);
+        // The first page stays in the middle (no slide); the dots may still be laid out.
+        VYImageLabel *page = nullptr;
+        QTRY_VERIFY((page = shownPage(slider)) != nullptr);
         QTest::mouseClick(page, Qt::LeftButton);
         QCOMPARE(g_opened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(g_opened.first().toString(), opened);
+    }
+
+    // Pictures past the page limit are dropped, logged once until the pages are cleared.
+    void pagesPastTheLimitDropped()
+    {
+        VYLogCapture log;
+        VYScrollView view(nullptr, QSize(454, 240));
+        addPages(view, VYScrollView::kMaxPages + 5);
+        QCOMPARE(view.pageCount(), VYScrollView::kMaxPages);
+        int dots = 0;
+        for (const QLabel *label : view.findChildren<QLabel *>())
+            dots += label->size() == QSize(20, 8);
+        QCOMPARE(dots, VYScrollView::kMaxPages);
+        const QString full = QStringLiteral("banner slider full at %1 pages, later pictures dropped")
+                                 .arg(VYScrollView::kMaxPages);
+        QCOMPARE(log.count(full), 1);
+        view.clearPages();
+        addPages(view, 1);
+        QCOMPARE(view.pageCount(), 1);
     }
 };
 

@@ -7,6 +7,10 @@
 #include "Widget/SocialMedia/VYSocialLabel.h"
 #include "Widget/SocialMedia/VYSocialMedia.h"
 #include "Widget/VYStripDocumentFetch.h"
+#include "Model/VYStripEntryReader.h"
+#include "Widget/VYElidedText.h"
+#include "support/VYPictureBomb.h"
+#include "support/VYShownText.h"
 #include "support/VYTestFiles.h"
 #include "support/VYStripRequestScript.h"
 #include "support/VYTestHttpServer.h"
@@ -21,6 +25,7 @@
 namespace {
 constexpr int kMediaClick = 10041;
 constexpr int kExeError = 90001;
+constexpr int kServerError = 90002;
 QList<QUrl> g_opened;
 void captureUrl(const QUrl &url)
 {
@@ -35,6 +40,16 @@ QByteArray pngBytes(int side)
 QString md5Of(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// An entry with a full pop-up whose jump row and caption show these texts.
+QVariantMap fullEntry(const QString &jumpText, const QString &caption)
+{
+    return QVariantMap{{"switch", 1},        {"buttonSrc", "https://cdn.example/b.png"},
+                       {"buttonMd5", ""},    {"jumpUrl", "https://social.example"},
+                       {"jumpText", jumpText}, {"qrCodeSrc", "https://cdn.example/qr.png"},
+                       {"qrCodeMd5", ""},    {"qrCodeText", caption},
+                       {"name", "n"}};
 }
 }
 
@@ -161,7 +176,7 @@ private slots:
         QVERIFY(!full->isSimple());
         QCOMPARE(full->cell()->width(), 172);
         QVERIFY(full->cell()->jumpRow());
-        QCOMPARE(full->cell()->jumpRow()->textLabel()->toolTip(), longText);
+        QCOMPARE(vyToolTipShows(full->cell()->jumpRow()->textLabel()->toolTip()), longText);
         QVERIFY(full->cell()->qrCodeLabel() && full->cell()->qrCodeLabel()->pixmap());
         QCOMPARE(full->cell()->captionLabel()->text(), QStringLiteral("Scan to follow"));
         QVERIFY(!noLink->cell()->jumpRow());
@@ -176,6 +191,72 @@ private slots:
         const QList<QJsonObject> clicks = tracks.events(kMediaClick);
         QCOMPARE(clicks.size(), 1);
         QCOMPARE(clicks[0].value("media").toString(), QStringLiteral("Video"));
+    }
+
+    // However many entries lack keys, each missing key is reported once per document;
+    // entries past the limit are ignored, reported once.
+    void documentBoundedAndReportedOnce()
+    {
+        QJsonArray entries;
+        for (int i = 0; i < VYStripEntryReader::kMaxEntries + 30; ++i)
+            entries.append(QJsonObject{{"switch", 1}});
+        VYTrackCapture tracks;
+        VYSocialMedia strip(nullptr);
+        QCOMPARE(strip.handleSocialMediaInfo(
+                     QString::fromUtf8(QJsonDocument(QJsonObject{{"switch", 1}, {"social", entries}}).toJson())),
+                 0);
+        QCOMPARE(strip.models().size(), VYStripEntryReader::kMaxEntries);
+        QCOMPARE(tracks.events(kExeError).size(), 8);
+        const QList<QJsonObject> limit = tracks.events(kServerError);
+        QCOMPARE(limit.size(), 1);
+        QCOMPARE(limit[0].value("msg").toString(),
+                 QStringLiteral("strip data error, more than 20 entries in social, the rest ignored"));
+    }
+
+    // A button or QR code that declares 16384 x 16384 pixels is left out without being
+    // decoded, each file reported once, however many icons show it.
+    void hugePicturesLeftOut()
+    {
+        const QByteArray bomb = vyPictureBombPng(16384);
+        const QString folder = VYSystem::instance()->getImageDirectoryPath();
+        VYSocialModel model(fullEntry("Follow", "Scan"));
+        model.setLocalButtonPath(folder + QStringLiteral("/bomb-button.png"));
+        model.setLocalQrCodePath(folder + QStringLiteral("/bomb-qr.png"));
+        QVERIFY(vyWriteTestFile(model.getLocalButtonPath(), bomb));
+        QVERIFY(vyWriteTestFile(model.getLocalQrCodePath(), bomb));
+        VYTrackCapture tracks;
+        QWidget strip;
+        for (int i = 0; i < 2; ++i) {
+            auto *icon = new VYCircleImage(&model, &strip);
+            QVERIFY(icon->iconPicture().isNull());
+            QVERIFY(icon->cell()->qrCodeLabel());
+            QVERIFY(icon->cell()->qrCodeLabel()->pixmap(Qt::ReturnByValue).isNull());
+        }
+        const QList<QJsonObject> reports = tracks.events(kServerError);
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports[0].value("msg").toString().contains("16384x16384"));
+        QVERIFY(reports[0].value("msg").toString().endsWith("bomb-button.png"));
+        QVERIFY(reports[1].value("msg").toString().endsWith("bomb-qr.png"));
+    }
+
+    // Markup in the document shows as the characters it is: a caption cannot show a
+    // local picture or lay out a table; a long text is cut before it is laid out.
+    void remoteTextsShownLiterally()
+    {
+        const QString caption = QStringLiteral("<img src=\"file:///etc/hostname\"><table><tr><td>Scan</td></tr></table>");
+        const QString jumpText = QStringLiteral("<b>Go</b>");
+        const QString wideJumpText = QStringLiteral("<i>Follow us on every channel we have</i>");
+        VYSocialModel markup(fullEntry(jumpText, caption));
+        VYSocialModel wide(fullEntry(wideJumpText, QString(100000, QLatin1Char('w'))));
+        QWidget strip;
+        auto *markupIcon = new VYCircleImage(&markup, &strip);
+        auto *wideIcon = new VYCircleImage(&wide, &strip);
+        QCOMPARE(vyLabelShows(markupIcon->cell()->captionLabel()), caption);
+        QCOMPARE(vyLabelShows(markupIcon->cell()->jumpRow()->textLabel()), jumpText);
+        QLabel *wideJump = wideIcon->cell()->jumpRow()->textLabel();
+        QCOMPARE(vyToolTipShows(wideJump->toolTip()), wideJumpText);
+        QVERIFY(vyLabelShows(wideJump).endsWith(QChar(0x2026)));
+        QCOMPARE(wideIcon->cell()->captionLabel()->text(), QString(kMaxRemoteTextChars, QLatin1Char('w')));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "support/VYTestClock.h"
 
 #include <QDesktopWidget>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMovie>
@@ -222,9 +223,15 @@ private slots:
         VYModalAnswerer answerer;
         QString out = QStringLiteral("unchanged");
 
-        answerer.answer(VYModalAnswerer::Escape);
-        QCOMPARE(chooseExistingFolder(out), -1);
+        // It opens at the nearest existing folder of the path in the box.
+        QString openedAt;
+        answerer.answerWith([&openedAt](QWidget *modal) {
+            openedAt = qobject_cast<QFileDialog *>(modal)->directory().absolutePath();
+            VYModalAnswerer::actionFor(VYModalAnswerer::Escape)(modal);
+        });
+        QCOMPARE(chooseExistingFolder(out, m_dir.filePath(QStringLiteral("not/made/yet"))), -1);
         QCOMPARE(out, QStringLiteral("unchanged"));
+        QCOMPARE(QFileInfo(openedAt), QFileInfo(m_dir.path()));
 
         const QString missing = m_dir.filePath(QStringLiteral("missing"));
         const QString existing = m_dir.path();
@@ -242,6 +249,31 @@ private slots:
         }
         QCOMPARE(QFileInfo(out), QFileInfo(existing));
         QCOMPARE(answerer.pending(), 0);
+    }
+
+    // Where the picker opens for the path in the box: never the process's working
+    // folder.
+    void folderPickerStart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("start");
+        const QString dir = QFileInfo(m_dir.path()).absoluteFilePath();
+        QFile file(m_dir.filePath(QStringLiteral("a file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QTest::newRow("existing folder") << dir << dir;
+        QTest::newRow("folders not made yet") << dir + QStringLiteral("/Trevanis Ashmoor/game") << dir;
+        QTest::newRow("a file, or below one") << dir + QStringLiteral("/a file/game") << dir;
+        QTest::newRow("trailing slash and dots") << dir + QStringLiteral("/x/../y/") << dir;
+        QTest::newRow("nothing but the root exists") << QStringLiteral("/no-such-top-folder/game") << QStringLiteral("/");
+        QTest::newRow("empty") << QString() << QDir::homePath();
+        QTest::newRow("relative") << QStringLiteral("games/Trevanis") << QDir::homePath();
+    }
+
+    void folderPickerStart()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, start);
+        QCOMPARE(::folderPickerStart(path), start);
     }
 
     void centreWidgetOn_data()

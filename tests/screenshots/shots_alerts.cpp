@@ -5,7 +5,6 @@
 #include "Widget/AlertDlg/VYCommonAlert.h"
 #include "Widget/AlertDlg/VYDiskAlert.h"
 #include "Widget/AlertDlg/VYErrorDialog.h"
-#include "Widget/AlertDlg/VYNotifyDlg.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 
 #include <QApplication>
@@ -70,11 +69,6 @@ const VYShotRegistrar registrar({
     {QStringLiteral("alert_question"), {540, 348}, [] { return commonAlert(true); }},
     {QStringLiteral("alert_notice"), {540, 348}, [] { return commonAlert(false); }},
     {QStringLiteral("alert_hover_and_press"), {540, 348}, alertButtonStates},
-    {QStringLiteral("toast"), {456, 120},
-     [] {
-         return shown(new VYNotifyDlg(tr("VYDownHomeWidget", "游戏安装完成"),
-                                      QStringLiteral("Trevanis Ashmoor")));
-     }},
     {QStringLiteral("low_disk_alert"), {540, 348}, diskAlert, true},
     {QStringLiteral("install_log"), {648, 464}, logWithRows, true},
     {QStringLiteral("exit_confirmation_main"), {540, 348},

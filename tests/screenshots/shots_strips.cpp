@@ -1,12 +1,16 @@
 // The top bar's strips in the main window (plain, an issue bubble, the simple and the
-// full social pop-up) and the settings dialog. The strips' documents are answered
+// full social pop-up), the same with the demo CDN's documents and pictures (an issue
+// bubble, the QR card), and the settings dialog. The strips' documents are answered
 // here and their pictures are already in the image cache: nothing is fetched.
 #include "System/VYSystem.h"
 #include "VYShotRegistry.h"
 #include "Widget/Home/VYHomeTopBar.h"
 #include "Widget/Home/VYHomeWidget.h"
+#include "Widget/IssueTracking/VYIssueCellWidget.h"
 #include "Widget/IssueTracking/VYIssueSetting.h"
 #include "Widget/Setting/VYSettingDialog.h"
+#include "Widget/SocialMedia/VYSocialCellWidget.h"
+#include "Widget/SocialMedia/VYSocialLabel.h"
 #include "Widget/SocialMedia/VYSocialMedia.h"
 #include "Widget/VYStripDocumentFetch.h"
 #include "Widget/VYStripIcon.h"
@@ -16,16 +20,29 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <cstdio>
 
 namespace {
-QString g_issueDocument;
-QString g_socialDocument;
+struct StripDocuments
+{
+    QString issue;
+    QString social;
+};
+StripDocuments g_documents;
+// The documents the strips of the next window get.
+StripDocuments g_served;
+const QString kDemoWww = QStringLiteral(VY_BIN_DIR "/democdn-content/www");
+// Tips and jump texts wider than this are cut short in their pop-ups.
+constexpr int kStripTextWidth = 98;
 
 // Writes the picture into the image cache under its MD5 and gives that MD5.
 QString cachePicture(const QImage &image)
@@ -78,7 +95,7 @@ QImage qrLike()
 
 void prepareDocuments()
 {
-    if (!g_issueDocument.isEmpty())
+    if (!g_documents.issue.isEmpty())
         return;
     const QString origin = QStringLiteral("http://127.0.0.1:1/strips/");
     QJsonArray icons;
@@ -92,7 +109,7 @@ void prepareDocuments()
                                  {"iconMd5", cachePicture(disc(issue.colour, issue.ring))},
                                  {"jumpUrl", "https://www.trevanis-ashmoor.example/support"},
                                  {"tip", issue.tip}, {"name", issue.name}});
-    g_issueDocument = QString::fromUtf8(QJsonDocument(QJsonObject{{"switch", 1}, {"icons", icons}}).toJson());
+    g_documents.issue = QString::fromUtf8(QJsonDocument(QJsonObject{{"switch", 1}, {"icons", icons}}).toJson());
 
     const QString qrMd5 = cachePicture(qrLike());
     QJsonArray social;
@@ -110,17 +127,67 @@ void prepareDocuments()
                                   {"qrCodeText", full ? QStringLiteral("Scan to follow us") : QString()},
                                   {"name", entry.name}});
     }
-    g_socialDocument = QString::fromUtf8(QJsonDocument(QJsonObject{{"switch", 1}, {"social", social}}).toJson());
+    g_documents.social = QString::fromUtf8(QJsonDocument(QJsonObject{{"switch", 1}, {"social", social}}).toJson());
+    g_served = g_documents;
 
     VYStripDocumentFetch::s_firstFetchDelayMs = 0;
     VYStripDocumentFetch::setRequester([](const QString &url, const VYStripDocumentFetch::Reply &reply) {
-        const QString document = url.contains(QStringLiteral("issueTracking")) ? g_issueDocument : g_socialDocument;
+        const QString document = url.contains(QStringLiteral("issueTracking")) ? g_served.issue : g_served.social;
         QTimer::singleShot(0, qApp, [reply, document] { reply(0, document); });
     });
 }
 
+QByteArray readDemoFile(const QString &path)
+{
+    QFile file(kDemoWww + path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Copies the demo CDN's picture at address into the image cache, under the MD5 its
+// document gives, where the strips look for it.
+void cacheDemoPicture(const QJsonObject &entry, const char *addressKey, const char *md5Key)
+{
+    const QString address = entry.value(QLatin1String(addressKey)).toString();
+    const QString md5 = entry.value(QLatin1String(md5Key)).toString();
+    if (address.isEmpty() || md5.isEmpty())
+        return;
+    const QString folder = VYSystem::instance()->getImageDirectoryPath();
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + md5 + QStringLiteral(".png"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(readDemoFile(QUrl(address).path()));
+}
+
+// The strips' documents of the demo CDN as the build generated them, with their pictures
+// in the image cache.
+void serveDemoDocuments()
+{
+    prepareDocuments();
+    const QByteArray issue = readDemoFile(QStringLiteral("/pcstarter/prod/starter/4/V143/issueTracking/en.json"));
+    const QByteArray social = readDemoFile(QStringLiteral("/pcstarter/prod/game/V143/4/social/en.json"));
+    for (const QJsonValue icon : QJsonDocument::fromJson(issue).object().value(QLatin1String("icons")).toArray())
+        cacheDemoPicture(icon.toObject(), "iconSrc", "iconMd5");
+    for (const QJsonValue entry : QJsonDocument::fromJson(social).object().value(QLatin1String("social")).toArray()) {
+        cacheDemoPicture(entry.toObject(), "buttonSrc", "buttonMd5");
+        cacheDemoPicture(entry.toObject(), "qrCodeSrc", "qrCodeMd5");
+    }
+    g_served = {QString::fromUtf8(issue), QString::fromUtf8(social)};
+}
+
+// True when label shows text whole, within the width the strips allow.
+bool showsWhole(QLabel *label, const QString &text)
+{
+    label->ensurePolished();
+    const bool whole = !text.isEmpty() && label->text() == text && label->toolTip().isEmpty() &&
+                       QFontMetrics(label->font()).horizontalAdvance(text) <= kStripTextWidth;
+    if (!whole)
+        std::fprintf(stderr, "strip text \"%s\" does not show whole (shown \"%s\")\n", qPrintable(text),
+                     qPrintable(label->text()));
+    return whole;
+}
+
 // The main window once both strips show their icons; hover (when given) is entered.
-QWidget *homeWithStrips(int socialIndex = -1, int issueIndex = -1)
+QWidget *homeWithStrips(int socialIndex = -1, int issueIndex = -1, int socialCount = 2)
 {
     prepareDocuments();
     auto *home = new VYHomeWidget;
@@ -129,7 +196,7 @@ QWidget *homeWithStrips(int socialIndex = -1, int issueIndex = -1)
     home->show();
     VYIssueSetting *issues = home->getTopBar()->issueStrip();
     VYSocialMedia *social = home->getTopBar()->socialStrip();
-    QTest::qWaitFor([&] { return issues->stripIcons().size() == 3 && social->stripIcons().size() == 2; }, 10000);
+    QTest::qWaitFor([&] { return issues->stripIcons().size() == 3 && social->stripIcons().size() == socialCount; }, 10000);
     QTest::qWaitForWindowExposed(home, 5000);
     QTest::qWait(100);
     VYStripIcon *icon = nullptr;
@@ -144,11 +211,48 @@ QWidget *homeWithStrips(int socialIndex = -1, int issueIndex = -1)
     return home;
 }
 
+// The main window with the demo CDN's strips, the pop-up of one icon shown; null when a
+// text of the pop-up does not show whole.
+QWidget *demoStripPopup(int socialIndex, int issueIndex)
+{
+    serveDemoDocuments();
+    auto *home = static_cast<VYHomeWidget *>(homeWithStrips(socialIndex, issueIndex, 3));
+    // The documents list every entry with its icon, in the strips' order.
+    const auto entryText = [](const QString &document, const char *list, int index, const char *key) {
+        const QJsonArray entries = QJsonDocument::fromJson(document.toUtf8()).object().value(QLatin1String(list)).toArray();
+        return entries.at(index).toObject().value(QLatin1String(key)).toString();
+    };
+    VYHomeTopBar *bar = home->getTopBar();
+    bool whole = false;
+    if (issueIndex >= 0 && issueIndex < bar->issueStrip()->stripIcons().size()) {
+        auto *bubble = static_cast<VYIssueCellWidget *>(bar->issueStrip()->stripIcons()[issueIndex]->popup());
+        whole = showsWhole(bubble->textLabel(), entryText(g_served.issue, "icons", issueIndex, "tip"));
+    }
+    if (socialIndex >= 0 && socialIndex < bar->socialStrip()->stripIcons().size()) {
+        auto *card = static_cast<VYSocialCellWidget *>(bar->socialStrip()->stripIcons()[socialIndex]->popup());
+        QLabel *caption = card->captionLabel();
+        whole = card->jumpRow() && card->qrCodeLabel() && !card->qrCodeLabel()->pixmap(Qt::ReturnByValue).isNull() &&
+                showsWhole(card->jumpRow()->textLabel(), entryText(g_served.social, "social", socialIndex, "jumpText")) &&
+                caption && QFontMetrics(caption->font()).horizontalAdvance(caption->text()) <= caption->contentsRect().width();
+        if (caption && !whole)
+            std::fprintf(stderr, "QR card caption \"%s\": %d px on %d px\n", qPrintable(caption->text()),
+                         QFontMetrics(caption->font()).horizontalAdvance(caption->text()), caption->contentsRect().width());
+    }
+    g_served = g_documents;
+    if (!whole) {
+        delete home;
+        return nullptr;
+    }
+    return home;
+}
+
 const VYShotRegistrar registrar({
     {QStringLiteral("home_top_bar_strips"), {1280, 760}, [] { return homeWithStrips(); }},
     {QStringLiteral("home_issue_bubble"), {1280, 760}, [] { return homeWithStrips(-1, 1); }},
     {QStringLiteral("home_social_simple_popup"), {1280, 760}, [] { return homeWithStrips(0); }},
     {QStringLiteral("home_social_full_popup"), {1280, 760}, [] { return homeWithStrips(1); }},
+    {QStringLiteral("home_demo_issue_bubble"), {1280, 760}, [] { return demoStripPopup(-1, 2); }},
+    {QStringLiteral("home_demo_qr_card"), {1280, 760}, [] { return demoStripPopup(1, -1); }},
     {QStringLiteral("setting_dialog"), {600, 466},
      [] {
          auto *dialog = new VYSettingDialog;

@@ -8,6 +8,11 @@ VYTestClock::VYTestClock(quint32 tick, const QDateTime &now)
     VYPlatformClock::setFakeDateTime(now);
 }
 
+VYTestClock::VYTestClock(TickOnly, quint32 tick)
+{
+    VYPlatformClock::setFakeTick(tick);
+}
+
 VYTestClock::~VYTestClock()
 {
     VYPlatformClock::clearFakeTick();

@@ -18,9 +18,11 @@ import random
 import re
 import shutil
 import struct
+import subprocess
 import sys
 import zlib
 
+import qrcode
 from launcher_index import write_launcher_index
 
 GAME_ID = "V143"
@@ -320,62 +322,49 @@ def write_news(out, origin):
 
 ISSUE_PATH = "pcstarter/prod/starter/%s/%s/issueTracking/en.json" % (APP_ID, GAME_ID)
 SOCIAL_PATH = "pcstarter/prod/game/%s/%s/social/en.json" % (GAME_ID, APP_ID)
-# (name, tip, page, glyph colour) of the issue-tracking icons.
+# (name, tip, page) of the issue-tracking icons, each drawn from icons/issue_<name>.svg.
+# A tip wider than 98 px (14 px bold) would show cut short in its bubble, as a
+# deployment's would: these fit.
 ISSUE_ENTRIES = [
-    ("bug", "Report a bug", "https://www.trevanis-ashmoor.example/support/bug", (94, 216, 226)),
-    ("feedback", "Send us your feedback and ideas", "https://www.trevanis-ashmoor.example/support/feedback",
-     (255, 199, 90)),
-    ("status", "Server status", "https://www.trevanis-ashmoor.example/status", (122, 175, 255)),
+    ("bug", "Bug report", "https://www.trevanis-ashmoor.example/support/bug"),
+    ("feedback", "Feedback", "https://www.trevanis-ashmoor.example/support/feedback"),
+    ("status", "Status page", "https://www.trevanis-ashmoor.example/status"),
 ]
-# (name, jump text, link, with QR code, colour) of the social buttons: without jump text
-# and QR code an entry gets the simple pop-up.
+# (name, jump text, link, QR-code caption) of the social buttons, each drawn from
+# icons/social_<name in lower case>.svg: without jump text and QR code an entry gets the
+# simple pop-up. Jump texts fit in 98 px too, and the captions on one line under the QR code.
 SOCIAL_ENTRIES = [
-    ("Discord", "", "https://discord.example/trevanis", False, (122, 140, 255)),
-    ("YouTube", "Watch the trailers", "https://video.example/trevanis", True, (232, 99, 108)),
-    ("WeChat", "Follow the studio", "https://social.example/trevanis", True, (94, 216, 120)),
+    ("Community", "", "https://community.example/trevanis", ""),
+    ("Videos", "Watch trailers", "https://video.example/trevanis", "Scan to watch"),
+    ("News", "Follow us", "https://social.example/trevanis", "Scan to follow us"),
 ]
+ICON_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "icons")
+ICON_SIZE = 28
+QR_SIDE = 128
+QR_MODULE = 4
 
 
-def icon_picture(colour, size=28, ring=False):
-    """A filled disc (or a ring) of colour on transparent black, as RGB on dark."""
-    centre, radius = (size - 1) / 2.0, size / 2.0 - 1.5
-
-    def pixel(x, y):
-        distance = math.hypot(x - centre, y - centre)
-        inside = distance <= radius and (not ring or distance >= radius - 4)
-        if inside:
-            return colour
-        return (20, 26, 33)
-
-    return png_bytes(size, size, pixel)
+def icon_picture(name):
+    """The PNG of icons/<name>.svg at the strips' icon size, drawn by rsvg-convert."""
+    result = subprocess.run(["rsvg-convert", "-w", str(ICON_SIZE), "-h", str(ICON_SIZE),
+                             os.path.join(ICON_DIR, name + ".svg")], capture_output=True, check=False)
+    if result.returncode != 0 or not result.stdout:
+        raise RuntimeError("rsvg-convert failed on %s: %s" % (name, result.stderr.decode(errors="replace")))
+    return result.stdout
 
 
-def qr_picture(text, modules=25, scale=5):
-    """A QR-code-like picture: three finder squares and a pattern drawn from text."""
-    seed = hashlib.md5(text.encode("utf-8")).digest()
-    rng = random.Random(seed)
-    grid = [[rng.random() < 0.5 for _ in range(modules)] for _ in range(modules)]
-
-    def finder(top, left):
-        for dy in range(-1, 8):
-            for dx in range(-1, 8):
-                y, x = top + dy, left + dx
-                if 0 <= y < modules and 0 <= x < modules:
-                    ring = max(abs(dy - 3), abs(dx - 3))
-                    grid[y][x] = ring in (0, 1, 3)
-
-    for top, left in ((0, 0), (0, modules - 7), (modules - 7, 0)):
-        finder(top, left)
-    quiet = 2
-    side = (modules + 2 * quiet) * scale
+def qr_picture(text):
+    """A QR code of text, dark on white, QR_SIDE pixels square."""
+    rows = qrcode.modules(text)
+    margin = (QR_SIDE - len(rows) * QR_MODULE) // 2
 
     def pixel(x, y):
-        mx, my = x // scale - quiet, y // scale - quiet
-        if 0 <= mx < modules and 0 <= my < modules and grid[my][mx]:
+        mx, my = (x - margin) // QR_MODULE, (y - margin) // QR_MODULE
+        if x >= margin and y >= margin and mx < len(rows) and my < len(rows) and rows[my][mx]:
             return (11, 15, 20)
         return (255, 255, 255)
 
-    return png_bytes(side, side, pixel)
+    return png_bytes(QR_SIDE, QR_SIDE, pixel)
 
 
 def write_json(www, relative, document):
@@ -395,19 +384,19 @@ def write_strips(out, origin):
         return "%s/strips/%s" % (origin, name), write_bytes(os.path.join(folder, name), data)
 
     icons = []
-    for name, tip, page, colour in ISSUE_ENTRIES:
-        src, md5 = picture("issue_%s.png" % name, icon_picture(colour, ring=name == "status"))
+    for name, tip, page in ISSUE_ENTRIES:
+        src, md5 = picture("issue_%s.png" % name, icon_picture("issue_" + name))
         icons.append({"switch": 1, "iconSrc": src, "iconMd5": md5, "jumpUrl": page, "tip": tip, "name": name})
     write_json(www, ISSUE_PATH, {"switch": 1, "icons": icons})
 
     social = []
-    for name, jump_text, link, with_qr, colour in SOCIAL_ENTRIES:
-        src, md5 = picture("social_%s.png" % name.lower(), icon_picture(colour))
+    for name, jump_text, link, qr_caption in SOCIAL_ENTRIES:
+        src, md5 = picture("social_%s.png" % name.lower(), icon_picture("social_" + name.lower()))
         entry = {"switch": 1, "buttonSrc": src, "buttonMd5": md5, "jumpUrl": link, "jumpText": jump_text,
                  "qrCodeSrc": "", "qrCodeMd5": "", "qrCodeText": "", "name": name}
-        if with_qr:
+        if qr_caption:
             qr_src, qr_md5 = picture("qr_%s.png" % name.lower(), qr_picture(link))
-            entry.update({"qrCodeSrc": qr_src, "qrCodeMd5": qr_md5, "qrCodeText": "Scan to follow %s" % name})
+            entry.update({"qrCodeSrc": qr_src, "qrCodeMd5": qr_md5, "qrCodeText": qr_caption})
         social.append(entry)
     write_json(www, SOCIAL_PATH, {"switch": 1, "social": social})
     for path, _, names in os.walk(www):

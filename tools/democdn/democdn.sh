@@ -167,6 +167,9 @@ http {
         root "$www";
         location /cdn-fast/ { alias "$www/cdn/"; }
         location /cdn-slow/ { alias "$www/cdn/"; limit_rate $slow_rate; }
+        # The usage reports and the attribution events of the demo end here, on this machine.
+        location /report/ { return 204; }
+        location /attribution/ { default_type application/json; return 200 "{}"; }
     }
 }
 EOF
@@ -182,6 +185,10 @@ write_launcher_snippets() {
 primary_cdn=$origin
 secondary_cdn=$origin
 web_cdn=$origin
+[report]
+receiver=$origin/report/
+[appsflyer]
+base_url=$origin/attribution
 EOF
     # The test configuration: put in vy_game_cache beside the launcher executable.
     # It also switches the analytics ids to their test values.

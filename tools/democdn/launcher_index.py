@@ -58,11 +58,14 @@ def frame_command(number, frames, path):
 
 # ImageMagick's default face comes from a package a fresh machine need not have.
 SLOGAN_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+# The slogan's size in points: "Rise over Ashmoor" is about 340 px wide then, within the
+# 372 px picture the logo column shows.
+SLOGAN_POINTS = 32
 
 
 def slogan_command(path):
     return ["convert", "-size", "372x120", "xc:none", "-font", SLOGAN_FONT, "-fill", "#f2b552", "-stroke", "#3a1a10",
-            "-strokewidth", "2", "-pointsize", "44", "-gravity", "center",
+            "-strokewidth", "2", "-pointsize", str(SLOGAN_POINTS), "-gravity", "center",
             "-annotate", "+0+0", "Rise over Ashmoor", path]
 
 

@@ -15,27 +15,53 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kWidth = 456;
+constexpr int kHeight = 120;
+constexpr int kLeftSpacing = 16;
+constexpr int kIconSize = 88;
+constexpr int kIconTextSpacing = 24;
+constexpr int kCloseSize = 28;
+constexpr int kRightSpacing = 10;
+// What the row leaves the text column.
+constexpr int kTextRoom = kWidth - kLeftSpacing - kIconSize - kIconTextSpacing - kCloseSize - kRightSpacing;
+constexpr int kTitlePixelSize = 22;
+constexpr int kSmallestTitlePixelSize = 14;
+
+// The title is shown whole: a title wider than the text column at its size (the
+// English ones in a wide face) takes the largest smaller size at which it fits.
+void fitTitle(QLabel *title)
+{
+    QFont font = title->font();
+    while (font.pixelSize() > kSmallestTitlePixelSize
+           && QFontMetrics(font).boundingRect(title->text()).width() > kTextRoom)
+        font.setPixelSize(font.pixelSize() - 1);
+    title->setFont(font);
+}
+}
+
 VYNotifyDlg::VYNotifyDlg(const QString &title, const QString &text)
     : VYBaseDialog(QStringLiteral(":/vy/backgroud/notify_bg.png"))
 {
-    setFixedSize(456, 120);
+    setFixedSize(kWidth, kHeight);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     setAttribute(Qt::WA_DeleteOnClose);
 
     QLabel *icon = VYDialogParts::pictureLabel(QStringLiteral(":/vy/home/icon_88.png"), true);
-    icon->setFixedSize(88, 88);
+    icon->setFixedSize(kIconSize, kIconSize);
 
-    m_titleLabel = VYDialogParts::textLabel(title, QStringLiteral("OPlusSans3-Bold.ttf"), 22);
+    m_titleLabel = VYDialogParts::textLabel(title, QStringLiteral("OPlusSans3-Bold.ttf"), kTitlePixelSize);
     QFont bold = m_titleLabel->font();
     bold.setBold(true);
     m_titleLabel->setFont(bold);
+    fitTitle(m_titleLabel);
     setTextColor(m_titleLabel, QColor(255, 255, 255, 255));
     m_messageLabel = VYDialogParts::textLabel(text, QStringLiteral("OPlusSans3-Regular.ttf"), 20);
     setTextColor(m_messageLabel, QColor(255, 255, 255, 153));
 
     m_closeButton = new QPushButton;
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setFixedSize(28, 28);
+    m_closeButton->setFixedSize(kCloseSize, kCloseSize);
     m_closeButton->setCursor(Qt::PointingHandCursor);
     const QString closeStyle = VYDialogParts::readStyleSheet(QStringLiteral(":/vy/qss/close_btn.qss"));
     if (!closeStyle.isEmpty())
@@ -60,13 +86,13 @@ VYNotifyDlg::VYNotifyDlg(const QString &title, const QString &text)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addSpacing(16);
+    layout->addSpacing(kLeftSpacing);
     layout->addLayout(iconColumn);
-    layout->addSpacing(24);
+    layout->addSpacing(kIconTextSpacing);
     layout->addLayout(textColumn);
     layout->addStretch();
     layout->addLayout(closeColumn);
-    layout->addSpacing(10);
+    layout->addSpacing(kRightSpacing);
 
     connect(m_closeButton, &QPushButton::clicked, this, &VYNotifyDlg::closeNow);
 }

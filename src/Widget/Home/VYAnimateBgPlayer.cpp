@@ -1,9 +1,12 @@
 #include "Widget/Home/VYAnimateBgPlayer.h"
 
 #include "Common/VYLog.h"
+#include "Report/VYEventReport.h"
 #include "Update/VYAnimateBgManager.h"
 #include "Widget/Home/VYAnimateFrameQueue.h"
+#include "Widget/Home/VYHomeWidget.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -12,17 +15,55 @@
 
 namespace {
 const char kStaticBackground[] = ":/vy/backgroud/home.png";
+
+// The size the picture's header claims; invalid when it has none.
+QSize claimedSize(QImageReader &reader)
+{
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
+}
+
+bool fitsPictureLimit(const QSize &claimed)
+{
+    return claimed.width() <= VYAnimateBgPlayer::kMaxPictureSide
+        && claimed.height() <= VYAnimateBgPlayer::kMaxPictureSide;
+}
+
+// The part of the picture at path that the window shows (it draws frames at their
+// own size from its top-left corner), decoded alone.
+QImage decodeShownPart(const QString &path, QSize *refusedSize)
+{
+    QImageReader reader(path);
+    const QSize claimed = claimedSize(reader);
+    if (!claimed.isValid())
+        return QImage();
+    if (!fitsPictureLimit(claimed)) {
+        if (refusedSize)
+            *refusedSize = claimed;
+        return QImage();
+    }
+    const QRect window(0, 0, VYHomeWidget::kWidth, VYHomeWidget::kHeight);
+    const QRect shown = QRect(QPoint(0, 0), claimed).intersected(window);
+    if (shown.size() != claimed)
+        reader.setClipRect(shown);
+    QImage picture;
+    if (!reader.read(&picture))
+        return QImage();
+    return picture;
+}
 }
 
 VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
     : QObject(parent)
-    , m_queue(std::make_unique<VYAnimateFrameQueue>(&VYAnimateBgPlayer::prepareFrame, [this] {
-        if (m_awaitingFrame.exchange(false))
-            QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
-    }))
+    , m_queue(std::make_unique<VYAnimateFrameQueue>(
+          [this](const QString &path) { return prepareReporting(path); },
+          [this] {
+              if (m_awaitingFrame.exchange(false))
+                  QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
+          }))
 {
-    m_staticPending = std::async(std::launch::async, &VYAnimateBgPlayer::prepareFrame,
-                                 QString::fromLatin1(kStaticBackground));
+    m_staticPending =
+        std::async(std::launch::async, [] { return prepareFrame(QString::fromLatin1(kStaticBackground)); });
 }
 
 VYAnimateBgPlayer::~VYAnimateBgPlayer() = default;
@@ -59,7 +100,14 @@ void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
 {
     m_switchOn = true;
     m_animatePath = folder;
-    emit sloganChanged(VYAnimateBgManager::sloganPath(folder));
+    m_refusalReported = false;
+    const QString slogan = VYAnimateBgManager::sloganPath(folder);
+    QImageReader sloganReader(slogan);
+    const QSize sloganSize = claimedSize(sloganReader);
+    if (fitsPictureLimit(sloganSize))
+        emit sloganChanged(slogan);
+    else
+        reportRefusedPicture(slogan, sloganSize);
     const qint64 frames = qint64(durationInSecond) * frameRate;
     m_frameCount = frames < 0 ? 0 : int(qMin<qint64>(frames, std::numeric_limits<int>::max()));
     m_frameIndex = 1;
@@ -193,10 +241,32 @@ QImage VYAnimateBgPlayer::staticBackground()
     return m_static;
 }
 
-// Only the four corner squares are touched.
-QImage VYAnimateBgPlayer::prepareFrame(const QString &path)
+QImage VYAnimateBgPlayer::prepareReporting(const QString &path)
 {
-    QImage picture(path);
+    QSize refused;
+    QImage picture = prepareFrame(path, &refused);
+    if (refused.isValid())
+        reportRefusedPicture(path, refused);
+    return picture;
+}
+
+// Any thread.
+void VYAnimateBgPlayer::reportRefusedPicture(const QString &path, const QSize &claimed)
+{
+    if (m_refusalReported.exchange(true))
+        return;
+    const QString message = QStringLiteral("animateBg picture larger than %1 pixels a side left out:%2x%3,%4")
+                                .arg(kMaxPictureSide)
+                                .arg(claimed.width())
+                                .arg(claimed.height())
+                                .arg(path);
+    VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
+}
+
+// Only the four corner squares are touched.
+QImage VYAnimateBgPlayer::prepareFrame(const QString &path, QSize *refusedSize)
+{
+    QImage picture = decodeShownPart(path, refusedSize);
     if (picture.isNull())
         return QImage();
     picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);

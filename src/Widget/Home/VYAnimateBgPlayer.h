@@ -31,6 +31,9 @@ public:
     // Frames prepared ahead of the one shown: slack for a worker that another
     // program's load keeps waiting.
     static constexpr int kFramesAhead = 3;
+    // A frame or slogan whose header claims more pixels than this on either side is
+    // left out (reported once per animation) before anything of it is decoded.
+    static constexpr int kMaxPictureSide = 4096;
 
     explicit VYAnimateBgPlayer(QObject *parent = nullptr);
     ~VYAnimateBgPlayer() override;
@@ -63,9 +66,11 @@ public:
     QImage currentPicture();
 
     static int intervalForFrameRate(int frameRate);
-    // The picture at path as the worker prepares it for paint(): in the window's
-    // format, with the window's rounded corners cut out (null when it will not load).
-    static QImage prepareFrame(const QString &path);
+    // The picture at path as the worker prepares it for paint(): the part the window
+    // shows, decoded alone, in the window's format, with the window's rounded corners
+    // cut out. Null when it will not load, or when its header claims more than
+    // kMaxPictureSide pixels a side (refusedSize then tells the claim).
+    static QImage prepareFrame(const QString &path, QSize *refusedSize = nullptr);
 
 signals:
     // A new picture is due: the window repaints.
@@ -77,6 +82,9 @@ private:
     void tick();
     void queueAhead();
     QImage staticBackground();
+    // prepareFrame on the worker, reporting the first frame of the animation it refuses.
+    QImage prepareReporting(const QString &path);
+    void reportRefusedPicture(const QString &path, const QSize &claimed);
 
     QTimer *m_timer = nullptr;
     bool m_switchOn = false;
@@ -92,5 +100,7 @@ private:
     QImage m_static;
     // Set while a due frame is awaited; the worker's notice clears it.
     std::atomic<bool> m_awaitingFrame{false};
+    // A picture of this animation was refused and reported.
+    std::atomic<bool> m_refusalReported{false};
     std::unique_ptr<VYAnimateFrameQueue> m_queue;
 };

@@ -32,7 +32,7 @@ struct VYAnimateFrameQueue::State
 };
 
 VYAnimateFrameQueue::VYAnimateFrameQueue(Prepare prepare, Prepared prepared)
-    : m_prepare(prepare)
+    : m_prepare(std::move(prepare))
     , m_prepared(std::move(prepared))
     , m_state(std::make_shared<State>())
 {

@@ -14,7 +14,8 @@
 class VYAnimateFrameQueue
 {
 public:
-    using Prepare = QImage (*)(const QString &path);
+    // Called on the worker thread for each frame.
+    using Prepare = std::function<QImage(const QString &path)>;
     // Called on the worker thread each time a frame is ready.
     using Prepared = std::function<void()>;
     enum class Take { Taken, NotQueued, NotReady };

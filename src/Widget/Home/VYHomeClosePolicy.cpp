@@ -14,12 +14,15 @@
 #include "Widget/VYWidgetUtil.h"
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
 int VYHomeClosePolicy::s_quitDelayMs = 1000;
 
 namespace {
+VYHomeClosePolicy::TrayAvailableSource g_trayAvailableSource = nullptr;
+
 QString homeText(const char *source)
 {
     return QCoreApplication::translate("VYHomeWidget", source);
@@ -46,6 +49,16 @@ void VYHomeClosePolicy::setQuitFunction(QuitFunction function)
     VYAppExit::setExitFunction(function);
 }
 
+bool VYHomeClosePolicy::isTrayAvailable()
+{
+    return g_trayAvailableSource ? g_trayAvailableSource() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void VYHomeClosePolicy::setTrayAvailableSource(TrayAvailableSource source)
+{
+    g_trayAvailableSource = source;
+}
+
 void VYHomeClosePolicy::quitNow()
 {
     VYAppExit::exit(0);
@@ -66,7 +79,10 @@ void VYHomeClosePolicy::showFromTray(QWidget *window)
 void VYHomeClosePolicy::onCloseButton()
 {
     if (!VYLauncherSetting::instance()->isExit()) {
-        hideToTray(m_window);
+        if (isTrayAvailable())
+            hideToTray(m_window);
+        else
+            minimiseWithoutTray();
         return;
     }
     const int activity = VYUIManager::instance()->gameStatus();
@@ -75,6 +91,18 @@ void VYHomeClosePolicy::onCloseButton()
         return;
     }
     quitWhenIdle();
+}
+
+// A window hidden to a tray that is not there could not be brought back: it goes to
+// the taskbar instead, and the game installation goes on.
+void VYHomeClosePolicy::minimiseWithoutTray()
+{
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        VY_LOG_I("no system tray: close minimises the window");
+    }
+    m_window->showMinimized();
 }
 
 void VYHomeClosePolicy::onTrayExit()

@@ -5,10 +5,11 @@
 
 class QWidget;
 
-// How the main window is left: the close button hides it to the tray or quits, the
-// tray's Exit quits, and while the game installation is busy either asks first. A
-// quit hides the window and ends the event loop a moment later; a close request from
-// the window system ends it at once. GUI thread only.
+// How the main window is left: the close button hides it to the tray (minimises it
+// when the desktop has no tray) or quits, the tray's Exit quits, and while the game
+// installation is busy either asks first. A quit hides the window and ends the event
+// loop a moment later; a close request from the window system ends it at once. GUI
+// thread only.
 class VYHomeClosePolicy : public QObject
 {
     Q_OBJECT
@@ -36,12 +37,19 @@ public:
     // restores it.
     static void setQuitFunction(QuitFunction function);
 
+    // Whether the desktop shows a system tray (many X11 window managers have none).
+    static bool isTrayAvailable();
+    // Test seam: a source that answers isTrayAvailable (null: the desktop's answer).
+    using TrayAvailableSource = bool (*)();
+    static void setTrayAvailableSource(TrayAvailableSource source);
+
 private:
     enum class From { CloseButton, Tray };
 
     void askExitQuestion(int activity, From from);
     void onExitConfirmed();
     void quitWhenIdle();
+    void minimiseWithoutTray();
     void hideAndQuitLater();
 
     QWidget *m_window;

@@ -7,6 +7,7 @@
 #include "Report/VYTrackEventId.h"
 #include "Report/VYTrackReportThread.h"
 #include "System/VYAppInfo.h"
+#include "System/VYlanguageManager.h"
 #include "Update/VYUpdateManager.h"
 #include "Widget/AlertDlg/VYCommonAlertManager.h"
 #include "Widget/AlertDlg/VYDiskAlert.h"
@@ -68,6 +69,7 @@ VYHomeWidget::VYHomeWidget(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(VYAppInfo::instance()->getGameTitle());
     setFixedSize(kWidth, kHeight);
+    updateShapeMask(this, [] { return roundedRectRegion(QSize(kWidth, kHeight), VYAnimateBgPlayer::kCornerRadius); });
     closePolicy = new VYHomeClosePolicy(this);
     startupChecks = new VYHomeStartupChecks(this);
     updatePrompt = new VYSelfUpdatePrompt(this);
@@ -142,9 +144,20 @@ void VYHomeWidget::openSettings()
 {
     VYSettingDialog dialog;
     centreWidgetOn(this, &dialog);
-    // The dialog offers only the language in use: it never asks for another one.
+    connect(&dialog, &VYSettingDialog::onClickOtherLanaguge, this, [this] { onLanguageChanged(); });
     dialog.exec();
     raise();
+}
+
+// Another language was stored: the translation is installed again (the windows then
+// re-translate themselves on QEvent::LanguageChange), the news panels are emptied and
+// the news document is fetched again.
+void VYHomeWidget::onLanguageChanged()
+{
+    VYlanguageManager::instance()->installTranslator();
+    if (homeMainWidget)
+        homeMainWidget->clearNews();
+    checkNewsResourceData();
 }
 
 void VYHomeWidget::setUpTrayIcon()
@@ -214,9 +227,10 @@ void VYHomeWidget::onRepair()
     sendEvent(VYTrackEventId::StarterFix);
     VYUIManager *ui = VYUIManager::instance();
     const int page = ui->currentPage();
+    const int activity = ui->gameStatus();
     int result = -1;
-    if (page == VYPageStartUpdate || page == VYPageDownload || page == VYPageCheck) {
-        const int activity = ui->gameStatus();
+    // A move into the install folder may run behind the start page: no scan meanwhile.
+    if (page == VYPageStartUpdate || page == VYPageDownload || page == VYPageCheck || activity == VYGameMoving) {
         const QString text = activity == VYGameRepairing ? homeText("正在修复游戏客户端，请等待操作完成后重试。")
                                                          : homeText("正在更新游戏客户端，请等待操作完成后重试。");
         VY_LOG_I("eGameStatus:%d", activity);
@@ -352,6 +366,16 @@ void VYHomeWidget::changeEvent(QEvent *event)
         // that follows our own hide arrives once the window is hidden.
         showFromTray();
     QWidget::changeEvent(event);
+}
+
+// Every way of showing the window brings it back with its taskbar button: the tray's
+// Open, the toast, and also a second launch, which only shows, raises and activates
+// it. Only a window hidden to the tray carries Qt::Tool.
+void VYHomeWidget::setVisible(bool visible)
+{
+    if (visible && windowFlags().testFlag(Qt::Tool))
+        setWindowFlags(windowFlags() & ~Qt::Tool);
+    QWidget::setVisible(visible);
 }
 
 void VYHomeWidget::retranslateUI()

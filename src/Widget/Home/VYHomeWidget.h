@@ -50,6 +50,7 @@ public:
     void hideTrayIcon();
     // true hides a visible window to the tray; false brings a hidden one back.
     void hideToTray(bool hide);
+    void setVisible(bool visible) override;
     void showRepairBtn(bool visible);
     void setRepairBtnEnabled(bool enabled);
 
@@ -78,6 +79,7 @@ private:
     void showFromTray();
     void onRepair();
     void openSettings();
+    void onLanguageChanged();
     void onScanFinished();
     void checkAnimationBgRes();
     void onAnimationDownloaded(bool success, const QString &folder, int frameRate, int duration);

@@ -1,6 +1,7 @@
 #include "Widget/Home/VYNewItemHeaderButton.h"
 
 #include "Widget/VYDialogParts.h"
+#include "Widget/VYElidedText.h"
 #include "Widget/VYWidgetUtil.h"
 
 #include <QLabel>
@@ -35,7 +36,7 @@ VYNewItemHeaderButton::VYNewItemHeaderButton(QWidget *parent)
 void VYNewItemHeaderButton::setTitle(const QString &text, int index)
 {
     m_index = index;
-    m_caption->setText(text);
+    setRemoteText(m_caption, text);
 }
 
 void VYNewItemHeaderButton::setSelected(bool selected)

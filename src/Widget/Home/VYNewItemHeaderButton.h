@@ -15,6 +15,7 @@ public:
     void setSelected(bool selected);
     bool isSelected() const;
     QString title() const;
+    QLabel *captionLabel() const { return m_caption; }
 
 signals:
     void clicked(int index);

@@ -2,6 +2,7 @@
 
 #include "Model/VYGameNewsModel.h"
 #include "System/VYFontManager.h"
+#include "Widget/VYElidedText.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -37,10 +38,10 @@ void VYNewsListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->setPen(Qt::white);
     painter->setFont(m_titleFont);
     painter->drawText(QRect(r.x() + kTitleLeft, r.y(), r.width() - kDateAreaWidth - kTitleLeft, r.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, article->articleTitle);
+                      Qt::AlignLeft | Qt::AlignVCenter, shownRemoteText(article->articleTitle));
     painter->setFont(m_dateFont);
     painter->drawText(QRect(r.x() + r.width() - kDateAreaWidth, r.y(), kDateWidth, r.height()),
-                      Qt::AlignRight | Qt::AlignVCenter, article->dateText);
+                      Qt::AlignRight | Qt::AlignVCenter, shownRemoteText(article->dateText));
     painter->restore();
 }
 

@@ -1,6 +1,7 @@
 #include "Widget/Home/VYScrollView.h"
 
 #include "Common/VYCommonUtil.h"
+#include "Common/VYLog.h"
 #include "Widget/VYDialogParts.h"
 #include "Widget/VYImageLabel.h"
 #include "Widget/VYScrollPageWidget.h"
@@ -110,6 +111,13 @@ void VYScrollView::addPage(int index, QPixmap *pixmap, const QString *url)
     Q_UNUSED(index);
     if (!pixmap)
         return;
+    if (m_pictures.size() == kMaxPages) {
+        delete pixmap;
+        if (!m_fullLogged)
+            VY_LOG_W("banner slider full at %d pages, later pictures dropped", kMaxPages);
+        m_fullLogged = true;
+        return;
+    }
     m_links.append(url ? *url : QString());
     m_pictures.append(pixmap);
     m_dotRow->addSpacing(kDotSpacing);
@@ -145,6 +153,7 @@ void VYScrollView::clearPages()
     while (QLayoutItem *item = m_dotRow->takeAt(0))
         delete item;
     m_currentIndex = 0;
+    m_fullLogged = false;
 }
 
 void VYScrollView::setCurrentIndex(int index)
@@ -185,7 +194,9 @@ int VYScrollView::slideTo(int index, bool forward)
 
 void VYScrollView::animateGeometry(QWidget *page, const QRect &to)
 {
-    auto *animation = new QPropertyAnimation(page, "geometry");
+    // Owned by the page it moves: a slide still running when the view goes away
+    // ends with it.
+    auto *animation = new QPropertyAnimation(page, "geometry", page);
     animation->setDuration(kSlideDurationMs);
     animation->setEasingCurve(QEasingCurve::OutQuad);
     animation->setStartValue(page->geometry());

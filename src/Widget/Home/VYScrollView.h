@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Game/VYGameModelManager.h"
+
 #include <QList>
 #include <QPixmap>
 #include <QSize>
@@ -24,11 +26,14 @@ public:
     static inline int s_slideIntervalMs = 5000;
     static constexpr quint32 kManualMovePauseMs = 2000;
     static constexpr int kSlideDurationMs = 300;
+    // A page past this count is dropped (logged once until the pages are cleared).
+    static constexpr int kMaxPages = VYGameModelManager::kMaxBanners;
 
     VYScrollView(QWidget *parent, QSize size);
     ~VYScrollView() override;
 
-    // Appends a page in arrival order and takes the picture; index is not used.
+    // Appends a page in arrival order and takes the picture (freed at once when the
+    // slider is full); index is not used.
     void addPage(int index, QPixmap *pixmap, const QString *url);
     void appendPage(QPixmap *pixmap, const QString *url);
     void clearPages();
@@ -74,4 +79,5 @@ private:
     QHBoxLayout *m_dotRow = nullptr;
     QTimer *m_slideTimer = nullptr;
     quint32 m_lastManualMove = 0;
+    bool m_fullLogged = false;
 };

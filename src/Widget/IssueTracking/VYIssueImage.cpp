@@ -21,7 +21,7 @@ VYIssueImage::VYIssueImage(VYIssueModel *model, QWidget *strip)
 {
     if (model)
         m_iconPath = model->getLocalIconPath();
-    m_icon = loadIconPicture(m_iconPath);
+    loadIconPicture(m_iconPath);
     if (!m_hoverBackground.load(QStringLiteral(":/vy/issuetracking/item_hover_bg.png")))
         VY_LOG_I("load item_hover_bg failed");
     if (!m_pressedBackground.load(QStringLiteral(":/vy/issuetracking/item_pushed_bg.png")))
@@ -61,13 +61,13 @@ void VYIssueImage::mouseReleaseEvent(QMouseEvent *event)
 
 void VYIssueImage::paintEvent(QPaintEvent *event)
 {
-    if (!m_icon.isNull()) {
+    if (!iconPicture().isNull()) {
         QPainter painter(this);
         if (m_pressed && !m_pressedBackground.isNull())
             drawCentred(painter, size(), m_pressedBackground);
         else if (isHovered() && !m_hoverBackground.isNull())
             drawCentred(painter, size(), m_hoverBackground);
-        drawCentred(painter, size(), m_icon);
+        drawCentred(painter, size(), iconPicture());
     }
     QWidget::paintEvent(event);
 }

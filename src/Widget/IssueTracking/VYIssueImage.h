@@ -24,7 +24,6 @@ private:
     QString m_iconPath;
     VYIssueModel *m_model;
     bool m_pressed = false;
-    QPixmap m_icon;
     QPixmap m_hoverBackground;
     QPixmap m_pressedBackground;
 };

@@ -1,9 +1,9 @@
 #include "Widget/IssueTracking/VYIssueSetting.h"
 
 #include "File/VYIconCacheName.h"
+#include "Model/VYDocumentReports.h"
 #include "Model/VYIssueModel.h"
 #include "Model/VYStripEntryReader.h"
-#include "Report/VYEventReport.h"
 #include "System/VYAppInfo.h"
 #include "Thread/VYCommonThread.h"
 #include "Widget/IssueTracking/VYIssueImage.h"
@@ -33,11 +33,12 @@ int VYIssueSetting::handleIssueSettingInfo(const QString &json)
     if (VYStripEntryReader::readDocument(json, "icons", &entries) != 0)
         return -1;
     QList<VYIssueModel *> models;
+    VYDocumentReports reports;
     for (const QVariant &entry : entries) {
-        auto *model = new VYIssueModel(entry.toMap(), this);
+        auto *model = new VYIssueModel(entry.toMap(), this, &reports);
         QString path;
         if (!model->iconMd5.isEmpty() && !VYIconCacheName::cachePath(model->iconMd5, model->iconSrc, &path))
-            VYEventReport::reportSelfErrorMessage("IssueModel data error, iconMd5 is not an MD5", -1);
+            reports.reportSelfError("IssueModel data error, iconMd5 is not an MD5");
         model->setLocalIconPath(path);
         models.append(model);
     }

@@ -20,7 +20,7 @@ VYCircleImage::VYCircleImage(VYSocialModel *model, QWidget *strip)
 {
     if (model)
         m_buttonPath = model->getLocalButtonPath();
-    m_icon = loadIconPicture(m_buttonPath);
+    loadIconPicture(m_buttonPath);
     m_selectedBackground.load(QStringLiteral(":/vy/social/social_item_sel_bg.png"));
     m_normalBackground.load(QStringLiteral(":/vy/social/social_item_normal_bg.png"));
     createPopup();
@@ -54,7 +54,7 @@ void VYCircleImage::mousePressEvent(QMouseEvent *event)
 
 void VYCircleImage::paintEvent(QPaintEvent *event)
 {
-    if (!m_icon.isNull()) {
+    if (!iconPicture().isNull()) {
         QPainter painter(this);
         if (isHovered() && !m_selectedBackground.isNull()) {
             painter.drawPixmap(0, 0, m_selectedBackground);
@@ -62,7 +62,7 @@ void VYCircleImage::paintEvent(QPaintEvent *event)
             painter.setOpacity(0.5);
             drawCentred(painter, size(), m_normalBackground);
         }
-        drawCentred(painter, size(), m_icon);
+        drawCentred(painter, size(), iconPicture());
     }
     QWidget::paintEvent(event);
 }

@@ -24,7 +24,6 @@ private:
     bool m_simple = false;
     QString m_buttonPath;
     VYSocialModel *m_model;
-    QPixmap m_icon;
     QPixmap m_selectedBackground;
     QPixmap m_normalBackground;
 };

@@ -1,9 +1,11 @@
 #include "Widget/SocialMedia/VYSocialCellWidget.h"
 
 #include "Common/VYLog.h"
+#include "Common/VYPictureReader.h"
 #include "Model/VYSocialModel.h"
 #include "System/VYFontManager.h"
 #include "Widget/SocialMedia/VYSocialLabel.h"
+#include "Widget/VYElidedText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,7 @@
 namespace {
 const QString kArrowPicture = QStringLiteral(":/vy/social/top_arrow.png");
 const QString kDarkTextStyle = QStringLiteral("QLabel{color:rgb(41,43,47)}");
+constexpr int kQrCodeSide = 128;
 }
 
 VYSocialCellWidget::VYSocialCellWidget(VYSocialModel *model, bool simple, VYStripIcon *icon)
@@ -71,17 +74,19 @@ void VYSocialCellWidget::addFullBody()
     const QString qrPath = m_model->getLocalQrCodePath();
     if (!qrPath.isEmpty()) {
         m_qrCodeLabel = new QLabel;
-        m_qrCodeLabel->setFixedSize(128, 128);
-        QPixmap qrCode;
-        if (qrCode.load(qrPath))
-            m_qrCodeLabel->setPixmap(qrCode.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_qrCodeLabel->setFixedSize(kQrCodeSide, kQrCodeSide);
+        const QPixmap qrCode =
+            VYPictureReader::readPixmap(qrPath, QSize(kQrCodeSide, kQrCodeSide), Qt::KeepAspectRatio);
+        if (!qrCode.isNull())
+            m_qrCodeLabel->setPixmap(qrCode);
         else
             VY_LOG_I("qrImg LoadFailed:%s", qUtf8Printable(qrPath));
         m_layout->addWidget(m_qrCodeLabel, 0, Qt::AlignCenter);
         m_layout->addStretch();
     }
     if (!m_model->qrCodeText.isEmpty()) {
-        m_captionLabel = new QLabel(m_model->qrCodeText);
+        m_captionLabel = new QLabel;
+        setRemoteText(m_captionLabel, m_model->qrCodeText);
         m_captionLabel->setContentsMargins(10, 0, 5, 0);
         m_captionLabel->setWordWrap(true);
         m_captionLabel->setAlignment(Qt::AlignCenter);

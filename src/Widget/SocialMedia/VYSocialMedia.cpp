@@ -1,20 +1,20 @@
 #include "Widget/SocialMedia/VYSocialMedia.h"
 
 #include "File/VYIconCacheName.h"
+#include "Model/VYDocumentReports.h"
 #include "Model/VYSocialModel.h"
 #include "Model/VYStripEntryReader.h"
-#include "Report/VYEventReport.h"
 #include "System/VYAppInfo.h"
 #include "Thread/VYSoicalMediaThread.h"
 #include "Widget/SocialMedia/VYCircleImage.h"
 
 namespace {
 // The cache path of one image; an MD5 that is no MD5 is reported and gives none.
-QString cachePathOf(const QString &md5, const QString &url, const char *badMd5Message)
+QString cachePathOf(const QString &md5, const QString &url, const char *badMd5Message, VYDocumentReports &reports)
 {
     QString path;
     if (!md5.isEmpty() && !VYIconCacheName::cachePath(md5, url, &path))
-        VYEventReport::reportSelfErrorMessage(badMd5Message, -1);
+        reports.reportSelfError(badMd5Message);
     return path;
 }
 }
@@ -44,12 +44,13 @@ int VYSocialMedia::handleSocialMediaInfo(const QString &json)
     if (VYStripEntryReader::readDocument(json, "social", &entries) != 0)
         return -1;
     QList<VYSocialModel *> models;
+    VYDocumentReports reports;
     for (const QVariant &entry : entries) {
-        auto *model = new VYSocialModel(entry.toMap(), this);
+        auto *model = new VYSocialModel(entry.toMap(), this, &reports);
         model->setLocalButtonPath(cachePathOf(model->buttonMd5, model->buttonSrc,
-                                              "SocialMedia data error, buttonMd5 is not an MD5"));
+                                              "SocialMedia data error, buttonMd5 is not an MD5", reports));
         model->setLocalQrCodePath(cachePathOf(model->qrCodeMd5, model->qrCodeSrc,
-                                              "SocialMedia data error, qrCodeMd5 is not an MD5"));
+                                              "SocialMedia data error, qrCodeMd5 is not an MD5", reports));
         models.append(model);
     }
     QMutexLocker locker(&m_mutex);

@@ -2,6 +2,7 @@
 #include "Update/VYAnimateBgManager.h"
 #include "Widget/Home/VYAnimateBgPlayer.h"
 #include "support/VYTestRoots.h"
+#include "support/VYTrackCapture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,6 +49,13 @@ int frameShown(const QImage &picture)
     if (picture.isNull())
         return 0;
     return (qGray(picture.pixel(picture.width() / 2, picture.height() / 2)) + 1) / 2;
+}
+
+void writeFrame(const QString &path, const QSize &size, int frame)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colourOf(frame));
+    QVERIFY(picture.save(path, "JPG", 100));
 }
 
 QByteArray jpegOf(int frame)
@@ -141,6 +149,7 @@ private slots:
     void missingFrameShowsNothing();
     void firstFrameOfARunIsNotWaitedFor();
     void frameNotReadyLeavesTheOneBefore();
+    void picturesAreBoundedByTheirClaimedAndShownSizes();
 
 private:
     QString folder() const { return VYSystem::instance()->getAnimateBgResPath() + QLatin1Char('/') + kMd5; }
@@ -341,6 +350,40 @@ void TestVYAnimateBgPlayer::frameNotReadyLeavesTheOneBefore()
     QTRY_VERIFY(repaints.count() > 0);
     QCOMPARE(frameShown(player.currentPicture()), 3);
     QCOMPARE(player.shownFrameIndex(), 3);
+}
+
+// A picture that claims more than the limit on a side is left out before it is
+// decoded (the frame shows nothing, like a missing one; the slogan is not announced),
+// reported once however often the animation comes round; a frame larger than the
+// window is decoded only as far as the window shows it.
+void TestVYAnimateBgPlayer::picturesAreBoundedByTheirClaimedAndShownSizes()
+{
+    const int side = VYAnimateBgPlayer::kMaxPictureSide + 1;
+    const QString big = m_roots->root() + QStringLiteral("/big");
+    QDir().mkpath(big);
+    writeFrame(big + QStringLiteral("/slogan.png"), QSize(side, 8), 0);
+    writeFrame(VYAnimateBgManager::framePath(big, 1), kFrameSize, 1);
+    writeFrame(VYAnimateBgManager::framePath(big, 2), QSize(side, 8), 2);
+    writeFrame(VYAnimateBgManager::framePath(big, 3), QSize(8, side), 3);
+    writeFrame(VYAnimateBgManager::framePath(big, 4), QSize(1400, 800), 4);
+    VYTrackCapture tracks;
+    VYAnimateBgPlayer player;
+    QSignalSpy slogans(&player, &VYAnimateBgPlayer::sloganChanged);
+    player.startAnimateBg(big, 4, 1);
+    stopTimer(player);
+    for (int round = 0; round < 2; ++round) {
+        QTRY_COMPARE(frameShown(player.currentPicture()), 1);
+        tick(player);
+        QTRY_VERIFY(player.currentPicture().isNull());
+        tick(player);
+        QTRY_VERIFY(player.currentPicture().isNull() && player.shownFrameIndex() == 3);
+        tick(player);
+        QTRY_COMPARE(frameShown(player.currentPicture()), 4);
+        QCOMPARE(player.currentPicture().size(), QSize(1280, 760));
+        tick(player);
+    }
+    QCOMPARE(slogans.count(), 0);
+    QCOMPARE(tracks.events(90002).size(), 1);
 }
 
 QTEST_MAIN(TestVYAnimateBgPlayer)

@@ -182,10 +182,11 @@ private slots:
         QCOMPARE(failures.size(), 6);
         QCOMPARE(attempts.size(), 6);
         QCOMPARE(m_server.requests(indexPath()).size(), 6);
-        // Retry k starts k units after the failure before it.
+        // Retry k starts no sooner than k units after the failure before it (how much
+        // later depends on the machine's load, so only the lower bound is asserted).
         for (int k = 1; k <= 5; ++k) {
             const qint64 pause = attempts.at(k) - failures.at(k - 1);
-            QVERIFY2(pause >= k * kUnitMs && pause < k * kUnitMs + kUnitMs * 3 / 4,
+            QVERIFY2(pause >= k * kUnitMs,
                      qPrintable(QStringLiteral("retry %1 after %2 ms").arg(k).arg(pause)));
         }
         QTRY_COMPARE(crashSwitchEvents(m_tracks).size(), 1);

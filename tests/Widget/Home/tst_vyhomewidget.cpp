@@ -2,26 +2,35 @@
 #include "Game/VYGameDownManager.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
+#include "Platform/VYSingleInstance.h"
 #include "System/VYAppInfo.h"
 #include "System/VYLauncherSetting.h"
 #include "System/VYlanguageManager.h"
 #include "Widget/Home/Game/VYDownHomeWidget.h"
 #include "Widget/Home/VYExtentdWidget.h"
+#include "Widget/Home/VYGameHomeWidget.h"
 #include "Widget/Home/VYHomeClosePolicy.h"
 #include "Widget/Home/VYHomeMainWidget.h"
 #include "Widget/Home/VYHomeTopBar.h"
+#include "Widget/Home/VYHomeStartupChecks.h"
 #include "Widget/Home/VYHomeWidget.h"
+#include "Widget/Setting/VYSettingDialog.h"
+#include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYUIManager.h"
+#include "Widget/VYWidgetUtil.h"
+#include "support/VYChildProcess.h"
 #include "support/VYGameTreeBuilder.h"
 #include "support/VYLogCapture.h"
 #include "support/VYModalAnswerer.h"
 #include "support/VYTestClock.h"
+#include "support/VYTestGameSetup.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -43,6 +52,40 @@ QElapsedTimer g_sinceTrigger;
 void recordQuit(int code)
 {
     g_quits.append({code, g_sinceTrigger.elapsed()});
+}
+
+bool g_trayShown = true;
+bool trayShown()
+{
+    return g_trayShown;
+}
+
+bool notCompositing()
+{
+    return false;
+}
+
+// Child mode "--second-launch <key>": a later launcher's start, which finds the owner
+// of the key and asks it, over its socket, to bring its window forward.
+int runSecondLaunch(char *argv[])
+{
+    int argc = 1;
+    QCoreApplication application(argc, argv);
+    return VYSingleInstance::claimOrActivate(QString::fromUtf8(argv[2])) ? 0 : 1;
+}
+
+QString newsPath()
+{
+    return QUrl(VYAppInfo::instance()->getNewsMenuUrl()).path();
+}
+
+// One category with one article; no banner.
+QByteArray newsDocument()
+{
+    QByteArray text = "{'picture': [], 'articleType': [{'contentLabel': 'News', 'contentId': 1}], "
+                      "'article': [{'articleTitle': 'n1', 'startTime': '2026-12-01 10:00:00', 'articleId': 11, "
+                      "'articleType': 1}]}";
+    return text.replace('\'', '"');
 }
 
 QString installingQuestion()
@@ -116,6 +159,12 @@ class TstVYHomeWidget : public QObject
 {
     Q_OBJECT
 
+    // A key of this test's own: the launchers of other tests never answer it.
+    static QString singleInstanceKey()
+    {
+        return QStringLiteral("VYInstall-test-homewidget-%1").arg(QCoreApplication::applicationPid());
+    }
+
     VYTestRoots m_roots;
     VYTestHttpServer m_server;   // the game configuration is asked for here (and not found)
     VYLogCapture m_capture;
@@ -139,10 +188,19 @@ private slots:
         QFile ini(m_roots.applicationDir() + QStringLiteral("/VYLauncher.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         const QByteArray host = m_server.url(QString()).toUtf8();
-        ini.write("[hosts]\nprimary_cdn=" + host + "\nsecondary_cdn=" + host + "\nweb_cdn=" + host + "\n");
+        ini.write("[launcher]\nsingle_instance_key=" + singleInstanceKey().toUtf8() + "\n[hosts]\nprimary_cdn=" + host
+                  + "\nsecondary_cdn=" + host + "\nweb_cdn=" + host + "\n");
         ini.close();
         VYlanguageManager::instance()->installTranslator();
         VYHomeClosePolicy::setQuitFunction(&recordQuit);
+        VYHomeClosePolicy::setTrayAvailableSource(&trayShown);
+        // This process is the running launcher: later starts ask it for its window.
+        QVERIFY(!VYLauncherSetting::instance()->isRunning());
+    }
+
+    void cleanupTestCase()
+    {
+        VYSingleInstance::release();
     }
 
     void init()
@@ -154,6 +212,7 @@ private slots:
         VYUIManager::instance()->setCurrentPage(VYPageChooseFolder);
         VYLauncherSetting::instance()->setExit(true);
         VYHomeClosePolicy::s_quitDelayMs = 1000;
+        g_trayShown = true;
     }
 
     void constructionBuildsTheWindowAndRegistersLast()
@@ -341,9 +400,8 @@ private slots:
         g_sinceTrigger.start();
         QTest::mouseClick(home.getTopBar()->closeButtonWidget(), Qt::LeftButton);
         QVERIFY(home.isHidden());
-        QTest::qWait(800);
         QVERIFY(g_quits.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!g_quits.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!g_quits.isEmpty(), 30000);
         QVERIFY2(g_quits.first().atMs >= 1000, qPrintable(QString::number(g_quits.first().atMs)));
         QCOMPARE(g_quits.first().code, 0);
     }
@@ -424,6 +482,103 @@ private slots:
         QApplication::setActiveWindow(&home);
         QTRY_VERIFY(home.isVisible());
         QVERIFY(!home.windowFlags().testFlag(Qt::Tool));
+    }
+
+    // A second start of the launcher while the window sits in the tray asks this
+    // process over the single-instance socket: the window comes back with its taskbar
+    // button (no Qt::Tool).
+    void secondLaunchBringsTheTrayWindowBackWithItsTaskbarButton()
+    {
+        VYLauncherSetting::instance()->setExit(false);
+        Window window;
+        VYHomeWidget &home = window.home;
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        QTest::mouseClick(home.getTopBar()->closeButtonWidget(), Qt::LeftButton);
+        QVERIFY(home.isHidden());
+        QVERIFY(home.windowFlags().testFlag(Qt::Tool));
+
+        VYChildProcess second(m_roots.root(), {QStringLiteral("--second-launch"), singleInstanceKey()});
+        QCOMPARE(second.waitForExit(), 0);   // it found this launcher and gave way
+        QTRY_VERIFY(home.isVisible());
+        QVERIFY(!home.windowFlags().testFlag(Qt::Tool));
+        QVERIFY(!home.isMinimized());
+    }
+
+    // "Minimize to system tray" on a desktop without a tray: the close button
+    // minimises the window instead (said once in the log); nothing quits or stops.
+    void closeWithoutATrayMinimises()
+    {
+        g_trayShown = false;
+        VYLauncherSetting::instance()->setExit(false);
+        Window window;
+        VYHomeWidget &home = window.home;
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        VYUIManager::instance()->setGameStatus(VYGameDownloading);
+        m_tracks.clear();
+        VYModalAnswerer answerer;
+        answerer.answer(VYModalAnswerer::Cancel);   // would answer a question, if one came
+
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(home.getTopBar()->closeButtonWidget(), Qt::LeftButton);
+            QTRY_VERIFY(home.isMinimized());
+            QVERIFY(!home.isHidden());
+            QVERIFY(!home.windowFlags().testFlag(Qt::Tool));
+            home.showNormal();
+            QTRY_VERIFY(!home.isMinimized());
+        }
+        QCOMPARE(m_capture.count(QStringLiteral("no system tray: close minimises the window")), 1);
+        QCOMPARE(answerer.pending(), 1);
+        QTest::qWait(100);
+        QVERIFY(g_quits.isEmpty());
+        QVERIFY(eventIds(m_tracks, {10043, 10049}).isEmpty());
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameDownloading));
+    }
+
+    // Without a compositing manager the window is cut to its rounded shape.
+    void withoutCompositingTheWindowIsRounded()
+    {
+        setCompositingSource(&notCompositing);
+        Window window;
+        setCompositingSource(nullptr);
+        const QRegion mask = window.home.mask();
+        QVERIFY(mask.contains(QPoint(640, 380)));
+        QVERIFY(mask.contains(QPoint(15, 1)) && mask.contains(QPoint(1, 15)));
+        for (const QPoint corner : {QPoint(0, 0), QPoint(1279, 0), QPoint(0, 759), QPoint(1279, 759), QPoint(3, 3)})
+            QVERIFY2(!mask.contains(corner), qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+    }
+
+    // Another language stored in the settings: the translation is installed again,
+    // the news panels are emptied at once and filled from a new request.
+    void anotherLanguageReinstallsTheTranslationAndRefetchesTheNews()
+    {
+        m_server.addFile(newsPath(), newsDocument());
+        VYHomeStartupChecks::s_newsRetryMs = 600000;
+        Window window;
+        VYHomeWidget &home = window.home;
+        VYGameHomeWidget *news = home.getHomeMainWidget()->getGameHomeWidget();
+        QTRY_COMPARE(news->tabButtons().size(), 1);
+        const int requests = m_server.requests(newsPath()).size();
+        m_capture.clear();
+
+        VYModalAnswerer answerer;
+        int tabsWhenConfirmed = -1;
+        answerer.answerWith([&](QWidget *modal) {
+            auto *dialog = qobject_cast<VYSettingDialog *>(modal);
+            QVERIFY(dialog);
+            dialog->languageChoice()->addItem(QStringLiteral("中文"));
+            dialog->languageChoice()->setCurrentIndex(1);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            tabsWhenConfirmed = news->tabButtons().size();
+        });
+        QTest::mouseClick(home.getTopBar()->settingButtonWidget(), Qt::LeftButton);
+        VYHomeStartupChecks::s_newsRetryMs = 5000;
+
+        QCOMPARE(answerer.pending(), 0);
+        QCOMPARE(vyPreference("lanaguge"), QStringLiteral("中文"));
+        QVERIFY(m_capture.contains(QStringLiteral("removeTranslator:1")));
+        QCOMPARE(tabsWhenConfirmed, 0);
+        QTRY_COMPARE(m_server.requests(newsPath()).size(), requests + 1);
+        QTRY_COMPARE(news->tabButtons().size(), 1);
     }
 
     void languageChangeKeepsTheWholeTitle()
@@ -575,5 +730,14 @@ private:
     }
 };
 
-QTEST_MAIN(TstVYHomeWidget)
+int main(int argc, char *argv[])
+{
+    if (argc > 2 && qstrcmp(argv[1], "--second-launch") == 0)
+        return runSecondLaunch(argv);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TstVYHomeWidget test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_vyhomewidget.moc"

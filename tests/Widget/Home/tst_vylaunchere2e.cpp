@@ -1,5 +1,6 @@
 #include "Game/VYGameDownManager.h"
 #include "Report/VYTrackEventId.h"
+#include "Update/VYUpdateManager.h"
 #include "Widget/AlertDlg/VYPlacardDialog.h"
 #include "Widget/Home/Game/VYDownHomeWidget.h"
 #include "Widget/Home/Game/VYDownloadGame.h"
@@ -37,6 +38,7 @@
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -49,6 +51,8 @@
 // follows), then installs the demo game through the panel and starts it.
 namespace {
 const QString kGameFolder = QStringLiteral("/cdn/game/V143/1.0.0/res/");
+// A short look, after the event it follows, that nothing else happens.
+constexpr int kNothingElseMs = 300;
 const QString kFileList = QStringLiteral("/cdn/game/V143/1.0.0/files.json");
 }
 
@@ -59,6 +63,7 @@ class TstVYLauncherE2E : public QObject
 private:
     std::unique_ptr<VYDemoCdnRun> m_run;
     std::unique_ptr<VYModalAnswerer> m_promptAnswerer;
+    std::unique_ptr<QSignalSpy> m_offers;
     std::unique_ptr<VYHomeWidget> m_home;
     QList<QPointer<VYPlacardDialog>> m_prompts;
     QStringList m_promptTexts;
@@ -108,8 +113,8 @@ private:
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("runs on the real window system (the _xcb variant)");
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+                 "needs the real window system: ctest runs it as the _xcb test");
         m_run.reset(new VYDemoCdnRun);
         const QString error = m_run->prepare();
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -117,6 +122,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_installDir));
 
         // The prompt comes as soon as the launcher index is in: answer it from the start.
+        m_offers.reset(new QSignalSpy(VYUpdateManager::instance(), &VYUpdateManager::updateSelf));
         m_promptAnswerer.reset(new VYModalAnswerer);
         closeNextPrompt();
         m_home.reset(new VYHomeWidget);
@@ -172,7 +178,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bar->socialStrip()->stripIcons().size(), 3, 15000);
         for (VYStripIcon *icon : bar->issueStrip()->stripIcons() + bar->socialStrip()->stripIcons())
             QTRY_VERIFY(icon->isVisible());
-        QVERIFY(!m_run->server.requests(QStringLiteral("/strips/social_youtube.png")).isEmpty());
+        QVERIFY(!m_run->server.requests(QStringLiteral("/strips/social_videos.png")).isEmpty());
     }
 
     // The news tabs follow the document's categories; the banners show its pictures.
@@ -221,7 +227,11 @@ private slots:
             m_run->cdn.optionalRelease().value(QLatin1String("changelog")).toObject().value(QLatin1String("en")).toString();
         QVERIFY2(m_promptTexts.contains(changelog), qPrintable(m_promptTexts.join(QLatin1String(" | "))));
 
-        QTest::qWait(3000);
+        // Close decides at once whether the default release follows: it does not.
+        QCOMPARE(m_offers->count(), 1);
+        QCOMPARE(m_offers->first().first().toBool(), true);
+        QTest::qWait(kNothingElseMs);
+        QCOMPARE(m_offers->count(), 1);
         QCOMPARE(m_prompts.size(), 1);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(m_run->server.requests(QString::fromLatin1(VYDemoCdn::kGrayListPath)).size(), 0);

@@ -59,8 +59,8 @@ private:
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("runs on the real window system (the _xcb variant)");
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+                 "needs the real window system: ctest runs it as the _xcb test");
         m_run.reset(new VYDemoCdnRun);
         const QString error = m_run->prepare();
         QVERIFY2(error.isEmpty(), qPrintable(error));

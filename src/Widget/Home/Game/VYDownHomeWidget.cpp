@@ -136,6 +136,9 @@ void VYDownHomeWidget::connectGameServices()
     connect(downloads, &VYGameDownManager::updateDownloadUISpeed, this, &VYDownHomeWidget::onDownloadProgress);
     connect(downloads, &VYGameDownManager::downloadFilesDone, this, &VYDownHomeWidget::onDownloadFilesDone);
     connect(downloads, &VYGameDownManager::updateCheckFilesProgressSignal, this, &VYDownHomeWidget::onScanProgress);
+    // Queued: shown once the call that started the download has returned.
+    connect(downloads, &VYGameDownManager::downloadFoldersRefused, this, &VYDownHomeWidget::onDownloadFoldersRefused,
+            Qt::QueuedConnection);
 
     connect(requests, &VYGameRequestManager::resumeStartupBtnStatus, this, &VYDownHomeWidget::onStartupButtonStatus);
     connect(data, &VYGameFileDataManager::remoteGameFilesTotalSizeSiganl, this, [this] {
@@ -309,7 +312,7 @@ void VYDownHomeWidget::onStartupButtonStatus(bool bEnable)
         return;
     VY_LOG_I("resumeStartupBtnStatus:%d", bEnable ? 1 : 0);
     m_startupWidget->setUpdateMode(false);
-    m_startupWidget->enableGameBtn(bEnable, QString());
+    m_startupWidget->enableGameBtn(bEnable && !VYGameFileMoveThread::isMoveUnderWay(), QString());
 }
 
 void VYDownHomeWidget::onVersionContent(const QString &data, bool bShowRepairBtn)
@@ -418,7 +421,8 @@ void VYDownHomeWidget::releaseHeldButtons()
         return;
     if (m_startDownloadWidget)
         m_startDownloadWidget->downloadButton()->setEnabled(m_startDownloadWidget->isEnoughSpace());
-    if (m_startupWidget && m_startupWidget->isUpdateMode() && !m_startupWidget->isRunning()) {
+    if (m_startupWidget && m_startupWidget->isUpdateMode() && !m_startupWidget->isRunning()
+        && !VYGameFileMoveThread::isMoveUnderWay()) {
         m_startupWidget->setUpdateMode(true);
         m_startupWidget->enableGameBtn(true, QString());
     }
@@ -494,6 +498,10 @@ QString VYDownHomeWidget::gameExePath()
 void VYDownHomeWidget::onOpenGameClicked(bool isUpdate)
 {
     VY_LOG_I("ready to start checking:%d,isUpdate:%d", m_isChecking ? 1 : 0, isUpdate ? 1 : 0);
+    if (VYGameFileMoveThread::isMoveUnderWay()) {
+        VY_LOG_W("game files are being moved, click dropped");
+        return;
+    }
     VYUIManager *ui = VYUIManager::instance();
     if (!isUpdate) {
         ui->setCurrentPage(VYPageStartGame);
@@ -758,7 +766,18 @@ void VYDownHomeWidget::startMoveCacheFiles()
     }
     connect(thread, &VYGameFileMoveThread::onResult, this, &VYDownHomeWidget::onMoveResult);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Moving from here on: the game and anything that reads or writes the install
+    // folder wait for the result.
+    VYUIManager::instance()->setGameStatus(VYGameMoving);
+    setGameButtonFree(false);
     thread->start();
+}
+
+// The start page's button, held while the move runs; the running game keeps its own state.
+void VYDownHomeWidget::setGameButtonFree(bool free)
+{
+    if (m_startupWidget && !m_startupWidget->isRunning())
+        m_startupWidget->enableGameBtn(free, QString());
 }
 
 void VYDownHomeWidget::onMoveResult(int error, const QString &)
@@ -775,6 +794,7 @@ void VYDownHomeWidget::onMoveResult(int error, const QString &)
         m_downloadWidget->setTipText(QString());
     }
     showStartupWidget();
+    setGameButtonFree(true);
     VYGameFileManager::instance()->updateGameConfigInfo();
     const QString remote = remoteVersion();
     if (m_startupWidget && !remote.isEmpty())
@@ -789,6 +809,24 @@ void VYDownHomeWidget::onMoveFailed(int error)
 {
     VY_LOG_E("move game files failed, error:%d", error);
     VYUIManager::instance()->setGameStatus(VYGameIdle);
+    setGameButtonFree(true);
+    leaveWorkPages();
+    raiseMoveFailureNotice();
+}
+
+// The download cache folder cannot be placed beside the install folder: the user
+// hears of it and gets a page to act from (another folder while nothing is installed).
+void VYDownHomeWidget::onDownloadFoldersRefused()
+{
+    VY_LOG_E("download refused: game cache dir cannot be placed beside:%s",
+             qUtf8Printable(VYGameFileManager::instance()->getInstallDirectory()));
+    leaveWorkPages();
+    VYStartDownloadGame::showInvalidPathMessage();
+}
+
+// From the download or check page back to the page of what is installed.
+void VYDownHomeWidget::leaveWorkPages()
+{
     if (m_downloadWidget) {
         m_downloadWidget->setButtonsEnabled(true);
         m_downloadWidget->setTipText(QString());
@@ -810,7 +848,6 @@ void VYDownHomeWidget::onMoveFailed(int error)
     } else {
         showStartupWidget();
     }
-    raiseMoveFailureNotice();
 }
 
 void VYDownHomeWidget::onMoveResultNotice(bool bSuccess)

@@ -82,6 +82,8 @@ private:
     void onLowDisk(bool bDiskEnough, int nCheckFrom);
     void onMoveResult(int error, const QString &result);
     void onMoveFailed(int error);
+    void onDownloadFoldersRefused();
+    void leaveWorkPages();
     void onMoveResultNotice(bool bSuccess);
     void raiseMoveFailureNotice();
     void showMoveFailureNotice();
@@ -90,6 +92,7 @@ private:
 
     // Shows the install-folder page after a cancel or a failed move.
     void showInstallFolderPageAgain();
+    void setGameButtonFree(bool free);
     void recordStartPage();
     void showRepairButton(bool visible);
     // Update and Download act on the file list of the configuration in use: until it

@@ -9,6 +9,7 @@
 #include "System/VYAppInfo.h"
 #include "System/VYFontManager.h"
 #include "System/VYLauncherSetting.h"
+#include "System/VYSystem.h"
 #include "Widget/Home/Game/VYCriticalMessage.h"
 #include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYLineEdit.h"
@@ -200,7 +201,7 @@ void VYStartDownloadGame::openSystemDirectory()
         return;
     }
     QString chosen;
-    if (chooseExistingFolder(chosen) != 0) {
+    if (chooseExistingFolder(chosen, m_pathEdit->text()) != 0) {
         m_redirect = false;
     } else {
         m_pathEdit->setText(chosen);
@@ -260,6 +261,19 @@ bool VYStartDownloadGame::isValidPath(const QString &path)
     return true;
 }
 
+bool VYStartDownloadGame::canHoldDownloadCacheBeside(const QString &path)
+{
+    if (path.isEmpty() || QDir(path).isRoot())
+        return false;
+    const QString cache = VYSystem::gameCachePathBeside(path);
+    return !cache.isEmpty() && !VYFileUtil::foldersOverlap(path, cache) && VYFileUtil::canMakeRealFolder(cache);
+}
+
+void VYStartDownloadGame::showInvalidPathMessage()
+{
+    showCriticalMessage(tr("error"), tr("路径无效"));
+}
+
 void VYStartDownloadGame::onDownloadClicked()
 {
     const QString dirPath = m_pathEdit->text();
@@ -267,8 +281,9 @@ void VYStartDownloadGame::onDownloadClicked()
         showCriticalMessage(tr("error"), tr("路径长度超出允许范围"));
         return;
     }
-    if (!isValidPath(dirPath)) {
-        showCriticalMessage(tr("error"), tr("路径无效"));
+    // A folder the download cache cannot go beside would be taken and then install nothing.
+    if (!isValidPath(dirPath) || !canHoldDownloadCacheBeside(dirPath)) {
+        showInvalidPathMessage();
         return;
     }
     if (!m_clickThrottle.accept())

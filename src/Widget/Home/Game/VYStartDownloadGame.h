@@ -32,6 +32,12 @@ public:
     // full-width colon, or (unless it is a Linux absolute path) a colon anywhere but
     // as a drive letter's.
     static bool isValidPath(const QString &path);
+    // Whether the download cache can be placed beside the folder (where it goes, apart
+    // from the folder, and writable or makeable): false for "/" and for a folder whose
+    // parent the user may not write, such as the home folder. Makes nothing.
+    static bool canHoldDownloadCacheBeside(const QString &path);
+    // The message box of a refused path, the page's "路径无效".
+    static void showInvalidPathMessage();
 
     QString folderText() const;
     bool isRedirect() const { return m_redirect; }

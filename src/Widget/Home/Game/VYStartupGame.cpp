@@ -96,16 +96,9 @@ VYStartupGame::VYStartupGame(bool isUpdate, QWidget *parent)
         notice.exec();
     });
 
-    m_runningTimer = new QTimer;
+    m_runningTimer = new QTimer(this);
     m_runningTimer->setInterval(s_runningPollIntervalMs);
     connect(m_runningTimer, &QTimer::timeout, this, &VYStartupGame::checkGameRunning);
-}
-
-VYStartupGame::~VYStartupGame()
-{
-    if (m_runningTimer->isActive())
-        m_runningTimer->stop();
-    delete m_runningTimer;
 }
 
 void VYStartupGame::applyModeText()

@@ -20,7 +20,6 @@ public:
     static inline int s_runningPollIntervalMs = 1000;
 
     explicit VYStartupGame(bool isUpdate, QWidget *parent = nullptr);
-    ~VYStartupGame() override;
 
     void setUpdateMode(bool isUpdate);
     bool isUpdateMode() const { return m_isUpdate; }

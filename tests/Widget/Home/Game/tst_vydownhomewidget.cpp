@@ -1,3 +1,4 @@
+#include "File/VYFileUtil.h"
 #include "Game/VYGameDownManager.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Game/VYGameFileManager.h"
@@ -5,12 +6,15 @@
 #include "Platform/VYPlatformFile.h"
 #include "Report/VYTrackEventId.h"
 #include "System/VYSystem.h"
+#include "Thread/VYGameFileCheckThread.h"
+#include "Thread/VYGameFileMoveThread.h"
 #include "Widget/Home/Game/VYCheckGameFiles.h"
 #include "Widget/Home/Game/VYDownHomeWidget.h"
 #include "Widget/Home/Game/VYDownloadGame.h"
 #include "Widget/Home/Game/VYStartDownloadGame.h"
 #include "Widget/Home/Game/VYStartupGame.h"
 #include "Widget/Home/VYHomeMainWidget.h"
+#include "Widget/Home/VYHomeTopBar.h"
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/AlertDlg/VYCommonAlert.h"
 #include "Widget/AlertDlg/VYCommonAlertManager.h"
@@ -22,6 +26,7 @@
 #include "support/VYLogCapture.h"
 #include "support/VYModalAnswerer.h"
 #include "support/VYTestClock.h"
+#include "support/VYTestFiles.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestGameSetup.h"
 #include "support/VYTestRoots.h"
@@ -34,6 +39,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 // The game panel inside the real main window, against a local server that serves a
@@ -41,6 +47,16 @@
 namespace {
 const QString kConfigPath = QStringLiteral("/pcstarter/prod/game/V143/4/index.json");
 constexpr int kUnrecorded = 9;
+
+// Answers the next message box by closing it; its "title|text" goes to shown.
+void readMessageBox(VYModalAnswerer &answerer, QString &shown)
+{
+    answerer.answerWith([&shown](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            shown = box->windowTitle() + '|' + box->text();
+        modal->close();
+    });
+}
 
 std::unique_ptr<VYGameFileMode> queuedFile(int index)
 {
@@ -345,11 +361,7 @@ private slots:
         VYTrackCapture track;
         QString shown;
         VYModalAnswerer answerer;
-        answerer.answerWith([&shown](QWidget *modal) {
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
-                shown = box->windowTitle() + '|' + box->text();
-            modal->close();
-        });
+        readMessageBox(answerer, shown);
         m_panel->startupWidget()->setUpdateMode(false);
         m_panel->startupWidget()->enableGameBtn(true, QString());
         VYUIManager::instance()->showPage(VYPageStartGame);
@@ -385,6 +397,78 @@ private slots:
         QCOMPARE(shownTexts, QString());
         QCOMPARE(text, QString());
         QVERIFY(track.events(VYTrackEventId::StarterUpdateClose).isEmpty());
+    }
+
+    // A download cache folder that cannot be made when the download starts is shown
+    // to the user, and the install-folder page comes back for another folder.
+    void cacheFolderRefusedAtDownloadIsShown()
+    {
+        const QString cache = VYSystem::instance()->getGameDirectoryPath();
+        QVERIFY(!cache.isEmpty());
+        VYFileUtil::removeDirTree(cache);
+        QVERIFY(vyWriteTestFile(cache, "a file where the download cache goes"));
+        QString shown;
+        VYModalAnswerer answerer;
+        readMessageBox(answerer, shown);
+        m_panel->hanlderGameCheckStyle(VYGameRequestManager::VYSytleDownloadAfterCheck);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.pending(), 0, 5000);
+        QCOMPARE(shown, QStringLiteral("error|路径无效"));
+        QCOMPARE(shownPage(), int(VYPageChooseFolder));
+        QCOMPARE(VYUIManager::instance()->currentPage(), int(VYPageChooseFolder));
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameIdle));
+        QVERIFY(m_panel->isChecking());
+        QVERIFY(QFile::remove(cache));
+    }
+
+    // A scan that found nothing to download shows the start page while the download
+    // cache moves into the install folder: until the move has done its work neither
+    // the game, a repair, a scan nor a download starts.
+    void nothingStartsWhileTheMoveRuns()
+    {
+        static std::atomic<bool> moving{false};
+        static std::atomic<bool> released{false};
+        VYGameFileMoveThread::s_whileMovingForTest = [] {
+            moving = true;
+            for (int waited = 0; waited < 30000 && !released; waited += 10)
+                QThread::msleep(10);
+        };
+        VYUIManager::instance()->setGameCheckStatusFrom(kUnrecorded); // no toast afterwards
+        m_home->showRepairBtn(true);
+        VYStartupGame *start = m_panel->startupWidget();
+        VYUIManager::instance()->showPage(VYPageStartGame);
+        start->enableGameBtn(true, QString());
+        VYTrackCapture track;
+
+        m_panel->handlerGameFileCheckResult(false);
+        QCOMPARE(shownPage(), int(VYPageStartGame));
+        QTRY_VERIFY_WITH_TIMEOUT(moving.load(), 10000);
+        QVERIFY(!start->gameButton()->isEnabled());
+        emit VYGameRequestManager::instance()->resumeStartupBtnStatus(true); // a late configuration reply
+        QVERIFY(!start->gameButton()->isEnabled());
+        emit start->onClickOpenGame(false);
+        QVERIFY(track.events(VYTrackEventId::StarterGameOpenBegin).isEmpty());
+
+        QString notice;
+        VYModalAnswerer answerer;
+        answerer.answerWith([&notice](QWidget *modal) {
+            if (auto *alert = qobject_cast<VYCommonAlert *>(modal))
+                notice = alert->text();
+            VYModalAnswerer::actionFor(VYModalAnswerer::Confirm)(modal);
+        });
+        QTest::mouseClick(m_home->getTopBar()->repairButtonWidget(), Qt::LeftButton);
+        QCOMPARE(answerer.pending(), 0);
+        QCOMPARE(notice, QStringLiteral("正在更新游戏客户端，请等待操作完成后重试。"));
+        QVERIFY(track.events(VYTrackEventId::StarterFixConfirm).isEmpty());
+        QCOMPARE(VYGameFileDataManager::instance()->checkGameFileModes(true, VYCheckRepair), -1);
+        VYGameDownManager::instance()->startDownload(false);
+        QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameMoving));
+        QCOMPARE(VYGameFileCheckThread::liveCount(), 0);
+
+        released = true;
+        QTRY_COMPARE_WITH_TIMEOUT(VYUIManager::instance()->gameStatus(), int(VYGameIdle), 10000);
+        QVERIFY(start->gameButton()->isEnabled());
+        QCOMPARE(shownPage(), int(VYPageStartGame));
+        VYGameFileMoveThread::s_whileMovingForTest = nullptr;
     }
 
     void cleanupTestCase()

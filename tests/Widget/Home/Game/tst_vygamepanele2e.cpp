@@ -3,6 +3,7 @@
 #include "Game/VYGameFileManager.h"
 #include "Game/VYGameRequestManager.h"
 #include "Network/VYClientDownload.h"
+#include "Platform/VYPlatformClock.h"
 #include "Platform/VYPlatformFile.h"
 #include "Report/VYTrackEventId.h"
 #include "Thread/VYCDNHelperTHread.h"
@@ -15,11 +16,13 @@
 #include "Widget/Home/VYHomeMainWidget.h"
 #include "Widget/Home/VYHomeTopBar.h"
 #include "Widget/Home/VYHomeWidget.h"
+#include "Widget/VYClickThrottle.h"
 #include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYUIManager.h"
 #include "support/VYGamePanelE2E.h"
 #include "support/VYGameTreeBuilder.h"
 #include "support/VYModalAnswerer.h"
+#include "support/VYTestClock.h"
 #include "support/VYTestHttpServer.h"
 #include "support/VYTestGameSetup.h"
 #include "support/VYTestRoots.h"
@@ -119,18 +122,18 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(m_panel->startupWidget()->isUpdateMode() && listRead.count() == 1, 10000);
     }
 
-    // Clicks button after the panel's 1000 ms click rule has passed.
-    static void clickLater(QAbstractButton *button)
+    // Clicks button once the panel's click rule has passed on the frozen tick.
+    static void clickLater(VYTestClock &clock, QAbstractButton *button)
     {
-        QTest::qWait(1100);
+        clock.advance(VYClickThrottle::kIntervalMs + 1);
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("runs on the real window system (the _xcb variant)");
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+                 "needs the real window system: ctest runs it as the _xcb test");
         m_roots.reset(new VYTestRoots);
         QVERIFY(m_roots->isValid());
         m_server.reset(new VYTestHttpServer);
@@ -155,6 +158,9 @@ private slots:
     void installAndStart()
     {
         VYTrackCapture track;
+        // The click rule reads the tick; it stands still from before the install to
+        // after the game has ended, when no transfer runs.
+        VYTestClock clock(VYTestClock::TickOnly(), VYPlatformClock::tickCount());
         const VYGameTreeBuilder game = gameOf(0, m_server->url(kCdnPath));
         VYStartDownloadGame *page = m_panel->startDownloadWidget();
         VYModalAnswerer answerer;
@@ -169,10 +175,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(VYUIManager::instance()->gameStatus() == VYGameDownloading
                                      && m_panel->downloadWidget()->pauseButton()->isVisible(),
                                  10000);
-        clickLater(m_panel->downloadWidget()->pauseButton());
+        clickLater(clock, m_panel->downloadWidget()->pauseButton());
         QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameIdle));
         QVERIFY(m_panel->downloadWidget()->resumeButton()->isVisible());
-        clickLater(m_panel->downloadWidget()->resumeButton());
+        clickLater(clock, m_panel->downloadWidget()->resumeButton());
         QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameDownloading));
 
         QTRY_VERIFY_WITH_TIMEOUT(startPageReady(), 60000);

@@ -36,6 +36,8 @@ private:
     std::unique_ptr<VYTestRoots> m_roots;
     std::unique_ptr<VYStartDownloadGame> m_page;
 
+    QString lockedParent() const { return m_roots->root() + QStringLiteral("/locked"); }
+
     // Clicks the download button with path in the edit; the message box text shown
     // (answered with OK), or empty when none was shown.
     QString clickWith(const QString &path)
@@ -59,6 +61,13 @@ private slots:
         QVERIFY(m_roots->isValid());
         VYPlatformFile::setFreeSpaceSource(&fakeFreeSpace);
         m_page.reset(new VYStartDownloadGame);
+        QVERIFY(QDir().mkpath(lockedParent() + QStringLiteral("/user")));
+        QVERIFY(QFile::setPermissions(lockedParent(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    void cleanupTestCase()
+    {
+        QFile::setPermissions(lockedParent(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // The default folder lies in the (writable) application folder and is made at once.
@@ -99,18 +108,23 @@ private slots:
         QCOMPARE(VYStartDownloadGame::isValidPath(path), valid);
     }
 
-    // What a click hands over: the length limit comes first, then the path rules.
+    // What a click hands over: the length limit comes first, then the path rules and
+    // the room for the download cache beside the folder.
     void clickTable_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
-        const QString base = QStringLiteral("/games/");
+        const QString base = m_roots->root() + QStringLiteral("/games/");
         QTest::newRow("200 characters") << base + QString(200 - base.size(), QLatin1Char('a')) << QString();
         QTest::newRow("201 characters") << base + QString(201 - base.size(), QLatin1Char('a'))
                                         << QStringLiteral("error|路径长度超出允许范围");
         QTest::newRow("201 characters, invalid too") << base + QString(200 - base.size(), QLatin1Char('a')) + '*'
                                                      << QStringLiteral("error|路径长度超出允许范围");
         QTest::newRow("invalid") << QStringLiteral("C:/Games?") << QStringLiteral("error|路径无效");
+        // The download cache would be the root folder's own child, or beside a folder
+        // in a parent the user may not write (the home folder in /home).
+        QTest::newRow("the root folder") << QStringLiteral("/") << QStringLiteral("error|路径无效");
+        QTest::newRow("parent not writable") << lockedParent() + QStringLiteral("/user") << QStringLiteral("error|路径无效");
     }
 
     void clickTable()

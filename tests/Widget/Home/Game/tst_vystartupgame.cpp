@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -68,7 +69,11 @@ private slots:
         page.setRunning(true);
         QCOMPARE(page.gameButton()->text(), QStringLiteral("正在运行..."));
         QVERIFY(!page.gameButton()->isEnabled());
-        QTest::qWait(300);
+        // Polls while the game runs leave the page as it is.
+        QTimer *poll = page.findChild<QTimer *>();
+        QVERIFY(poll && poll->isActive());
+        QSignalSpy polls(poll, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 2, 30000);
         QVERIFY(page.isRunning());
         QVERIFY(!page.gameButton()->isEnabled());
 

@@ -1,0 +1,68 @@
+#include "Common/VYPictureReader.h"
+
+#include "Report/VYEventReport.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutex>
+#include <QSet>
+
+namespace {
+QMutex g_reportedMutex;
+QSet<QString> g_reportedPaths;
+
+bool isWithinLimit(const QSize &declared)
+{
+    return declared.width() <= VYPictureReader::kMaxSide && declared.height() <= VYPictureReader::kMaxSide;
+}
+
+QSize decodedSize(const QSize &declared, const QSize &shownSize, Qt::AspectRatioMode mode)
+{
+    // A very long, thin picture still keeps one pixel across.
+    return declared.scaled(shownSize, mode).expandedTo(QSize(1, 1));
+}
+}
+
+bool VYPictureReader::read(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode, QImage &image)
+{
+    image = QImage();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // The header's claim decides before any pixel is decoded: a small file can name a huge picture.
+    const QSize declared = reader.size();
+    if (!declared.isValid())
+        return false;
+    if (!isWithinLimit(declared)) {
+        reportTooLarge(path, declared);
+        return false;
+    }
+    if (!shownSize.isEmpty())
+        reader.setScaledSize(decodedSize(declared, shownSize, mode));
+    return reader.read(&image) && !image.isNull();
+}
+
+QPixmap VYPictureReader::readPixmap(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode)
+{
+    QImage image;
+    if (!read(path, shownSize, mode, image))
+        return QPixmap();
+    return QPixmap::fromImage(image);
+}
+
+void VYPictureReader::reportTooLarge(const QString &path, const QSize &declared)
+{
+    {
+        QMutexLocker locker(&g_reportedMutex);
+        if (g_reportedPaths.contains(path))
+            return;
+        g_reportedPaths.insert(path);
+    }
+    const QString message = QStringLiteral("picture refused, %1x%2 is more than %3 pixels a side: %4")
+                                .arg(declared.width())
+                                .arg(declared.height())
+                                .arg(kMaxSide)
+                                .arg(QFileInfo(path).fileName());
+    VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// Reads a downloaded picture without trusting it: the size its header declares is
+// read before any pixel is decoded, a picture larger than kMaxSide on either side is
+// refused (reported once per file and run as bad server data), and the others are
+// decoded straight at the size they are shown.
+class VYPictureReader
+{
+public:
+    static constexpr int kMaxSide = 4096;
+
+    // The picture at path decoded at shownSize: exactly that size with
+    // Qt::IgnoreAspectRatio, the largest size that fits it with Qt::KeepAspectRatio;
+    // an empty shownSize keeps the picture's own size. False and a null image when the
+    // file is missing, refused or does not decode. Any thread.
+    static bool read(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode, QImage &image);
+    // The same as a pixmap, null when refused. GUI thread.
+    static QPixmap readPixmap(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode);
+
+private:
+    // Reports the refusal of the file unless it was reported before in this run.
+    static void reportTooLarge(const QString &path, const QSize &declared);
+};

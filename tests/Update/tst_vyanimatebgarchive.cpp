@@ -1,0 +1,200 @@
+#include "Update/VYAnimateBgArchive.h"
+#include "support/VYTestFiles.h"
+#include "support/VYTestRoots.h"
+#include "support/VYTestZip.h"
+#include "support/VYTrackCapture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QList<VYTestZip::Entry>)
+
+namespace {
+using Entry = VYTestZip::Entry;
+
+constexpr qint64 kEntryLimit = 1024 * 1024;
+constexpr qint64 kTotalLimit = 4 * 1024 * 1024;
+
+Entry lying(const QString &name, const QByteArray &data, qint64 claimed)
+{
+    Entry entry = VYTestZip::file(name, data);
+    entry.claimedSize = claimed;
+    return entry;
+}
+
+Entry zeros(const QString &name, qint64 size)
+{
+    Entry entry;
+    entry.name = name;
+    entry.zeroBytes = size;
+    return entry;
+}
+}
+
+class TestVYAnimateBgArchive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void takesOnlyTheSloganAndTheFramesOfTheAnimation();
+    void refusesAnEntryPastItsLimits_data();
+    void refusesAnEntryPastItsLimits();
+    void notAZipArchiveIsNotOpened();
+
+private:
+    VYAnimateBgArchive::Result unpack(const QList<Entry> &entries, qint64 frameCount);
+
+    std::unique_ptr<VYTestRoots> m_roots;
+    std::unique_ptr<VYTrackCapture> m_tracks;
+    QString m_archive;
+    QString m_folder;
+};
+
+void TestVYAnimateBgArchive::initTestCase()
+{
+    m_roots.reset(new VYTestRoots);
+    QVERIFY(m_roots->isValid());
+    m_tracks.reset(new VYTrackCapture);
+    m_archive = m_roots->root() + QStringLiteral("/cache/anim.zip");
+    m_folder = m_roots->root() + QStringLiteral("/cache/frames");
+}
+
+void TestVYAnimateBgArchive::init()
+{
+    QDir(m_roots->root() + QStringLiteral("/cache")).removeRecursively();
+    QVERIFY(QDir().mkpath(m_folder));
+    m_tracks->clear();
+}
+
+VYAnimateBgArchive::Result TestVYAnimateBgArchive::unpack(const QList<Entry> &entries, qint64 frameCount)
+{
+    VYAnimateBgArchive::Limits limits;
+    limits.maxEntryBytes = kEntryLimit;
+    limits.maxTotalBytes = kTotalLimit;
+    limits.frameCount = frameCount;
+    if (!vyWriteTestFile(m_archive, VYTestZip::archive(entries)))
+        return VYAnimateBgArchive::Result();
+    return VYAnimateBgArchive::unpack(m_archive, m_folder, limits);
+}
+
+// Every other entry is passed over, reported once, and nothing lands outside the
+// frame folder or as a link.
+void TestVYAnimateBgArchive::takesOnlyTheSloganAndTheFramesOfTheAnimation()
+{
+    Entry link = VYTestZip::file(QStringLiteral("home_9.jpg"), "/etc/hostname");
+    link.symLink = true;
+    const QList<Entry> entries{
+        VYTestZip::file(QStringLiteral("../x"), "escaped"),
+        VYTestZip::file(QStringLiteral("a/../../x"), "escaped"),
+        VYTestZip::file(QStringLiteral("/abs"), "absolute"),
+        link,
+        VYTestZip::file(QStringLiteral("notes.txt"), "unexpected"),
+        VYTestZip::file(QStringLiteral("home_01.jpg"), "zero padded"),
+        VYTestZip::file(QStringLiteral("home_0.jpg"), "no frame 0"),
+        VYTestZip::file(QStringLiteral("sub/home_2.jpg"), "not top level"),
+        VYTestZip::file(QStringLiteral("sub/"), QByteArray()),
+        VYTestZip::file(QStringLiteral("home_3.jpg"), "beyond rate x duration"),
+        VYTestZip::file(QStringLiteral("slogan.png"), "slogan"),
+        VYTestZip::file(QStringLiteral("home_1.jpg"), "frame 1"),
+        VYTestZip::file(QStringLiteral("home_1.jpg"), "frame 1 again"),
+        VYTestZip::file(QStringLiteral("home_2.jpg"), "frame 2"),
+    };
+    const VYAnimateBgArchive::Result result = unpack(entries, 2);
+    QVERIFY(result.isWhole());
+    QCOMPARE(result.written, 3);
+    QCOMPARE(result.skipped, entries.size() - 3);
+
+    QCOMPARE(vyEntryNames(m_folder),
+             (QStringList{QStringLiteral("home_1.jpg"), QStringLiteral("home_2.jpg"), QStringLiteral("slogan.png")}));
+    QCOMPARE(vyReadTestFile(m_folder + QStringLiteral("/home_1.jpg")), QByteArray("frame 1"));
+    QCOMPARE(vyReadTestFile(m_folder + QStringLiteral("/home_2.jpg")), QByteArray("frame 2"));
+    QDirIterator everything(m_roots->root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+    while (everything.hasNext()) {
+        const QFileInfo info(everything.next());
+        QVERIFY2(!info.isSymLink() || info.fileName() == QLatin1String("font"), qPrintable(info.filePath()));
+        QVERIFY2(info.fileName() != QLatin1String("x") && info.fileName() != QLatin1String("abs"),
+                 qPrintable(info.filePath()));
+    }
+    QCOMPARE(m_tracks->events(90002).size(), 1);
+}
+
+// Each row is refused once its entry passes a limit, and leaves no part of that
+// entry (nor a temporary file) behind.
+void TestVYAnimateBgArchive::refusesAnEntryPastItsLimits_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<QString>("problem");
+
+    const Entry slogan = VYTestZip::file(QStringLiteral("slogan.png"), "slogan");
+    const QString frame = QStringLiteral("home_1.jpg");
+    Entry noSize = zeros(frame, 2 * kEntryLimit);
+    noSize.sizeAtEnd = true;
+    Entry badCrc = VYTestZip::file(frame, "frame 1");
+    badCrc.wrongCrc = true;
+    QList<Entry> crowded{slogan};
+    // The slogan, the four frames and the others allowed, and one more.
+    for (int n = 0; n < VYAnimateBgArchive::kMaxOtherEntries + 5; ++n)
+        crowded.append(VYTestZip::file(QStringLiteral("other_%1.txt").arg(n), QByteArray()));
+    crowded.append(VYTestZip::file(frame, "frame 1"));
+
+    Entry inflating = zeros(frame, kEntryLimit / 2);
+    inflating.claimedSize = 1000;
+    // Refused at the first block past 1,000 bytes, before the end of the entry.
+    QTest::newRow("header claims 1,000 bytes, inflates to 512 KiB")
+        << QList<Entry>{slogan, inflating} << QStringLiteral("past the 1000 bytes its header claims");
+    QTest::newRow("header claims 1,000 bytes, holds 900")
+        << QList<Entry>{slogan, lying(frame, QByteArray(900, 'j'), 1000)} << frame;
+    QTest::newRow("header claims more than the limit per entry")
+        << QList<Entry>{slogan, zeros(frame, 2 * kEntryLimit)} << QStringLiteral("past the limit per entry");
+    QTest::newRow("no size in its header, inflates past the limit per entry")
+        << QList<Entry>{slogan, noSize} << QStringLiteral("per entry");
+    QTest::newRow("CRC does not match") << QList<Entry>{slogan, badCrc} << QStringLiteral("damaged");
+    QTest::newRow("entries pass the limit in all")
+        << QList<Entry>{zeros(QStringLiteral("slogan.png"), kEntryLimit),
+                        zeros(QStringLiteral("home_2.jpg"), kEntryLimit),
+                        zeros(QStringLiteral("home_3.jpg"), kEntryLimit),
+                        zeros(QStringLiteral("home_4.jpg"), kEntryLimit), zeros(frame, 1)}
+        << QStringLiteral("in all");
+    QTest::newRow("more entries than the frames, the slogan and the others allowed")
+        << crowded << QStringLiteral("entries");
+}
+
+void TestVYAnimateBgArchive::refusesAnEntryPastItsLimits()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(QString, problem);
+    const VYAnimateBgArchive::Result result = unpack(entries, 4);
+    QVERIFY(result.opened);
+    QVERIFY(result.refused);
+    QVERIFY(!result.isWhole());
+    QVERIFY2(result.problem.contains(problem), qPrintable(result.problem));
+    const QStringList left = vyEntryNames(m_folder);
+    QVERIFY2(!left.contains(QStringLiteral("home_1.jpg")), qPrintable(left.join(',')));
+    for (const QString &name : left)
+        QVERIFY2(VYAnimateBgArchive::isAllowedEntryName(name, 4), qPrintable(name));
+}
+
+void TestVYAnimateBgArchive::notAZipArchiveIsNotOpened()
+{
+    QVERIFY(vyWriteTestFile(m_archive, "this is no zip archive"));
+    VYAnimateBgArchive::Limits limits;
+    limits.maxEntryBytes = kEntryLimit;
+    limits.maxTotalBytes = kTotalLimit;
+    limits.frameCount = 1;
+    const VYAnimateBgArchive::Result result = VYAnimateBgArchive::unpack(m_archive, m_folder, limits);
+    QVERIFY(!result.opened);
+    QVERIFY(!result.isWhole());
+    QVERIFY(!result.problem.isEmpty());
+    QVERIFY(vyEntryNames(m_folder).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestVYAnimateBgArchive)
+#include "tst_vyanimatebgarchive.moc"

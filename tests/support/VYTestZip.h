@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Zip archives for tests, written byte by byte so that a test decides what the headers
+// claim: deflated or stored entries, any claimed size or CRC, sizes given only after
+// the body, links, and bodies of many MiB of zeros that deflate to almost nothing.
+class VYTestZip
+{
+public:
+    struct Entry
+    {
+        QString name;
+        QByteArray data;
+        qint64 zeroBytes = 0;    // not 0: the body is this many zero bytes in place of data
+        qint64 claimedSize = -1; // the size the headers claim; -1: the true one
+        bool sizeAtEnd = false;  // the local header claims nothing; a data descriptor follows the body
+        bool wrongCrc = false;   // the headers claim another CRC
+        bool symLink = false;    // a link (Unix mode in the central directory) to the text in data
+        bool stored = false;     // not compressed
+    };
+
+    static Entry file(const QString &name, const QByteArray &data);
+    // "slogan.png" and home_1.jpg .. home_<frames>.jpg, each with content naming it and
+    // tag, each name after prefix.
+    static QList<Entry> animation(int frames, const QByteArray &tag = QByteArray(), const QString &prefix = QString());
+    static QByteArray archive(const QList<Entry> &entries);
+};
