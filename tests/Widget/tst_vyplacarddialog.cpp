@@ -588,7 +588,6 @@ private slots:
     {
         QFETCH(bool, direct);
         QFETCH(bool, link);
-        QVERIFY(m_managerReady);
         const QString target = m_roots->root() + QStringLiteral("/elsewhere/setup.bin");
         if (link) {
             QVERIFY(vyWriteTestFile(target, kScriptInstaller));

@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(full->cell()->width(), 172);
         QVERIFY(full->cell()->jumpRow());
         QCOMPARE(vyToolTipShows(full->cell()->jumpRow()->textLabel()->toolTip()), longText);
-        QVERIFY(full->cell()->qrCodeLabel() && full->cell()->qrCodeLabel()->pixmap());
+        QVERIFY(full->cell()->qrCodeLabel() && !full->cell()->qrCodeLabel()->pixmap(Qt::ReturnByValue).isNull());
         QCOMPARE(full->cell()->captionLabel()->text(), QStringLiteral("Scan to follow"));
         QVERIFY(!noLink->cell()->jumpRow());
         QVERIFY(!noLink->cell()->qrCodeLabel());
