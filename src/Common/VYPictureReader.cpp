@@ -11,11 +11,6 @@ namespace {
 QMutex g_reportedMutex;
 QSet<QString> g_reportedPaths;
 
-bool isWithinLimit(const QSize &declared)
-{
-    return declared.width() <= VYPictureReader::kMaxSide && declared.height() <= VYPictureReader::kMaxSide;
-}
-
 QSize decodedSize(const QSize &declared, const QSize &shownSize, Qt::AspectRatioMode mode)
 {
     // A very long, thin picture still keeps one pixel across.
@@ -23,18 +18,22 @@ QSize decodedSize(const QSize &declared, const QSize &shownSize, Qt::AspectRatio
 }
 }
 
-bool VYPictureReader::read(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode, QImage &image)
+bool VYPictureReader::read(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode, QImage &image,
+                           bool *tooLarge)
 {
     image = QImage();
+    if (tooLarge)
+        *tooLarge = false;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
     // The header's claim decides before any pixel is decoded: a small file can name a huge picture.
-    const QSize declared = reader.size();
+    const QSize declared = declaredSize(reader);
     if (!declared.isValid())
         return false;
     if (!isWithinLimit(declared)) {
+        if (tooLarge)
+            *tooLarge = true;
         reportTooLarge(path, declared);
         return false;
     }
@@ -49,6 +48,17 @@ QPixmap VYPictureReader::readPixmap(const QString &path, const QSize &shownSize,
     if (!read(path, shownSize, mode, image))
         return QPixmap();
     return QPixmap::fromImage(image);
+}
+
+QSize VYPictureReader::declaredSize(QImageReader &reader)
+{
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
+}
+
+bool VYPictureReader::isWithinLimit(const QSize &declared)
+{
+    return declared.width() <= kMaxSide && declared.height() <= kMaxSide;
 }
 
 void VYPictureReader::reportTooLarge(const QString &path, const QSize &declared)

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QImageReader;
+
 // Reads a downloaded picture without trusting it: the size its header declares is
 // read before any pixel is decoded, a picture larger than kMaxSide on either side is
 // refused (reported once per file and run as bad server data), and the others are
@@ -17,10 +19,16 @@ public:
     // The picture at path decoded at shownSize: exactly that size with
     // Qt::IgnoreAspectRatio, the largest size that fits it with Qt::KeepAspectRatio;
     // an empty shownSize keeps the picture's own size. False and a null image when the
-    // file is missing, refused or does not decode. Any thread.
-    static bool read(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode, QImage &image);
+    // file is missing, refused or does not decode; tooLarge then tells a refusal for
+    // its declared size. Any thread.
+    static bool read(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode, QImage &image,
+                     bool *tooLarge = nullptr);
     // The same as a pixmap, null when refused. GUI thread.
     static QPixmap readPixmap(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode);
+    // The size the picture's header declares, read without decoding a pixel; invalid
+    // when it declares none.
+    static QSize declaredSize(QImageReader &reader);
+    static bool isWithinLimit(const QSize &declared);
 
 private:
     // Reports the refusal of the file unless it was reported before in this run.

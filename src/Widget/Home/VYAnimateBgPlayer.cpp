@@ -1,6 +1,7 @@
 #include "Widget/Home/VYAnimateBgPlayer.h"
 
 #include "Common/VYLog.h"
+#include "Common/VYPictureReader.h"
 #include "Report/VYEventReport.h"
 #include "Update/VYAnimateBgManager.h"
 #include "Widget/Home/VYAnimateFrameQueue.h"
@@ -16,28 +17,15 @@
 namespace {
 const char kStaticBackground[] = ":/vy/backgroud/home.png";
 
-// The size the picture's header claims; invalid when it has none.
-QSize claimedSize(QImageReader &reader)
-{
-    reader.setDecideFormatFromContent(true);
-    return reader.size();
-}
-
-bool fitsPictureLimit(const QSize &claimed)
-{
-    return claimed.width() <= VYAnimateBgPlayer::kMaxPictureSide
-        && claimed.height() <= VYAnimateBgPlayer::kMaxPictureSide;
-}
-
 // The part of the picture at path that the window shows (it draws frames at their
 // own size from its top-left corner), decoded alone.
 QImage decodeShownPart(const QString &path, QSize *refusedSize)
 {
     QImageReader reader(path);
-    const QSize claimed = claimedSize(reader);
+    const QSize claimed = VYPictureReader::declaredSize(reader);
     if (!claimed.isValid())
         return QImage();
-    if (!fitsPictureLimit(claimed)) {
+    if (!VYPictureReader::isWithinLimit(claimed)) {
         if (refusedSize)
             *refusedSize = claimed;
         return QImage();
@@ -103,8 +91,8 @@ void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
     m_refusalReported = false;
     const QString slogan = VYAnimateBgManager::sloganPath(folder);
     QImageReader sloganReader(slogan);
-    const QSize sloganSize = claimedSize(sloganReader);
-    if (fitsPictureLimit(sloganSize))
+    const QSize sloganSize = VYPictureReader::declaredSize(sloganReader);
+    if (VYPictureReader::isWithinLimit(sloganSize))
         emit sloganChanged(slogan);
     else
         reportRefusedPicture(slogan, sloganSize);
@@ -256,7 +244,7 @@ void VYAnimateBgPlayer::reportRefusedPicture(const QString &path, const QSize &c
     if (m_refusalReported.exchange(true))
         return;
     const QString message = QStringLiteral("animateBg picture larger than %1 pixels a side left out:%2x%3,%4")
-                                .arg(kMaxPictureSide)
+                                .arg(VYPictureReader::kMaxSide)
                                 .arg(claimed.width())
                                 .arg(claimed.height())
                                 .arg(path);

@@ -31,10 +31,6 @@ public:
     // Frames prepared ahead of the one shown: slack for a worker that another
     // program's load keeps waiting.
     static constexpr int kFramesAhead = 3;
-    // A frame or slogan whose header claims more pixels than this on either side is
-    // left out (reported once per animation) before anything of it is decoded.
-    static constexpr int kMaxPictureSide = 4096;
-
     explicit VYAnimateBgPlayer(QObject *parent = nullptr);
     ~VYAnimateBgPlayer() override;
 
@@ -69,7 +65,8 @@ public:
     // The picture at path as the worker prepares it for paint(): the part the window
     // shows, decoded alone, in the window's format, with the window's rounded corners
     // cut out. Null when it will not load, or when its header claims more than
-    // kMaxPictureSide pixels a side (refusedSize then tells the claim).
+    // VYPictureReader::kMaxSide pixels a side (refusedSize then tells the claim; the
+    // player reports that once per animation).
     static QImage prepareFrame(const QString &path, QSize *refusedSize = nullptr);
 
 signals:

@@ -1,5 +1,6 @@
 #include "System/VYSystem.h"
 #include "Update/VYAnimateBgManager.h"
+#include "Common/VYPictureReader.h"
 #include "Widget/Home/VYAnimateBgPlayer.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
@@ -358,7 +359,7 @@ void TestVYAnimateBgPlayer::frameNotReadyLeavesTheOneBefore()
 // window is decoded only as far as the window shows it.
 void TestVYAnimateBgPlayer::picturesAreBoundedByTheirClaimedAndShownSizes()
 {
-    const int side = VYAnimateBgPlayer::kMaxPictureSide + 1;
+    const int side = VYPictureReader::kMaxSide + 1;
     const QString big = m_roots->root() + QStringLiteral("/big");
     QDir().mkpath(big);
     writeFrame(big + QStringLiteral("/slogan.png"), QSize(side, 8), 0);
