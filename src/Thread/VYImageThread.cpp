@@ -150,9 +150,9 @@ QPixmap *VYImageThread::loadPixmap(const QString &path)
     return new QPixmap(QPixmap::fromImage(image));
 }
 
-bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image)
+bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *tooLarge)
 {
-    return VYPictureReader::read(path, scaledSize, Qt::IgnoreAspectRatio, image);
+    return VYPictureReader::read(path, scaledSize, Qt::IgnoreAspectRatio, image, tooLarge);
 }
 
 void VYImageThread::run()
@@ -175,13 +175,16 @@ void VYImageThread::run()
             postDelivery(*banner, image, generation);
             continue;
         }
-        // The same address would only send too much again: the banner is left out.
+        // The same address would only send too much again: the banner is left out. A
+        // picture refused for its size was reported as it was read.
         if (fetched == Fetch::TooLarge) {
             const QByteArray message = QByteArray("banner picture larger than ")
                 + QByteArray::number(kMaxPictureBytes) + " bytes, left out: " + banner->imgUrl.toUtf8();
             VYEventReport::reportServerErrorMessage(message.constData(), -1);
             continue;
         }
+        if (fetched == Fetch::Refused)
+            continue;
         requeueUnlessAborted(std::move(banner), generation);
         pauseAfterFailure(++failuresInRow, generation);
     }
@@ -215,9 +218,14 @@ VYImageThread::Fetch VYImageThread::downloadPicture(const VYBarNewsModel &banner
         QMutexLocker locker(&m_mutex);
         size = m_pictureSize;
     }
-    if (fetched != Fetch::Arrived || !loadImage(partPath, size, image)) {
+    if (fetched != Fetch::Arrived) {
         deletePartialFile(partPath);
-        return fetched == Fetch::TooLarge ? Fetch::TooLarge : Fetch::Failed;
+        return fetched;
+    }
+    bool tooLarge = false;
+    if (!loadImage(partPath, size, image, &tooLarge)) {
+        deletePartialFile(partPath);
+        return tooLarge ? Fetch::Refused : Fetch::Failed;
     }
     replaceCacheFile(partPath, path);
     return Fetch::Arrived;

@@ -54,7 +54,7 @@ public:
     // does not decode. GUI thread.
     QPixmap *loadPixmap(const QString &path);
     // Decodes a picture file through VYPictureReader (any thread); false when it is refused.
-    static bool loadImage(const QString &path, const QSize &scaledSize, QImage &image);
+    static bool loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *tooLarge = nullptr);
 
 signals:
     // The receiver owns pixmap; url points to the banner's click address during the call.
@@ -65,7 +65,9 @@ protected:
 
 private:
     // Worker steps.
-    enum class Fetch { Arrived, Failed, TooLarge };
+    // TooLarge: more bytes than a picture may have; Refused: a picture larger than it
+    // may be. Either way the same address would only send it again.
+    enum class Fetch { Arrived, Failed, TooLarge, Refused };
     std::unique_ptr<VYBarNewsModel> takeNextBanner(quint64 &generation);
     Fetch downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image);
     Fetch waitForTransfer(VYClientDownload &client, const QString &targetPath, quint64 generation);

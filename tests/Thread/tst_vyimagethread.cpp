@@ -301,6 +301,29 @@ private slots:
                  QStringLiteral("banner picture larger than 16777216 bytes, left out: ") + endlessBanner.imgUrl);
     }
 
+    // A picture whose header declares more than the side limit would only come again
+    // from the same address: it is reported once and left out, never fetched again.
+    void oversizedPictureLeftOut()
+    {
+        VYTrackCapture track;
+        m_server->addFile(QStringLiteral("/bomb.png"), vyPictureBombPng(16384));
+        m_server->addFile(QStringLiteral("/fine.png"), pngBytes(QSize(30, 30)));
+        VYImageThread thread;
+        Deliveries deliveries(&thread);
+        const VYBarNewsModel bomb = banner(m_server->url(QStringLiteral("/bomb.png")));
+        const VYBarNewsModel fine = banner(m_server->url(QStringLiteral("/fine.png")));
+        QCOMPARE(thread.addModel(&bomb), 0);
+        QCOMPARE(thread.addModel(&fine), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries.list.size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!thread.isRunning(), 10000);
+        QCOMPARE(deliveries.list.first().index, 1);
+        QCOMPARE(m_server->requests(QStringLiteral("/bomb.png")).size(), 1);
+        QVERIFY(!QFile::exists(cachePathOf(bomb.imgUrl)));
+        QVERIFY(!QFile::exists(cachePathOf(bomb.imgUrl) + QStringLiteral(".part")));
+        QCOMPARE(track.events(VYTrackEventId::ServerError).size(), 1);
+    }
+
     void abortDuringStalledTransfer()
     {
         m_server->addFile(QStringLiteral("/stall.png"), pngBytes(QSize(300, 300), qRgb(9, 200, 30)) + QByteArray(4000, 'x'));
