@@ -12,7 +12,7 @@ VYTrackData::VYTrackData(int eventId, const QString &eventName)
 void VYTrackData::setCodeMessage(int code, const QString &msg)
 {
     m_code = code;
-    m_msg = msg;
+    m_msg = msg.left(kMaxMessageChars);
 }
 
 void VYTrackData::addParam(const QString &key, const QString &value)

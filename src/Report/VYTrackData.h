@@ -10,10 +10,15 @@ class VYTrackData
 {
 public:
     static constexpr int kUnsetCode = -10000;
+    // A longer message (a server's whole answer, say) is cut to this many characters,
+    // so that its record still fits the companion queue's message (even written as
+    // six-byte escapes) instead of being dropped there.
+    static constexpr int kMaxMessageChars = 1024;
 
     VYTrackData(int eventId, const QString &eventName);
 
     // Replaces both; kUnsetCode or an empty msg leaves that one out of the record.
+    // msg is cut to kMaxMessageChars.
     void setCodeMessage(int code, const QString &msg);
     // An empty key is ignored; a later value replaces an earlier one.
     void addParam(const QString &key, const QString &value);

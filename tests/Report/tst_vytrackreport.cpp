@@ -1,4 +1,5 @@
 #include "Common/VYLog.h"
+#include "Platform/VYShmq.h"
 #include "Report/VYTrackData.h"
 #include "Report/VYTrackReportThread.h"
 #include "System/VYSystemDevice.h"
@@ -183,6 +184,22 @@ private slots:
         const QRegularExpressionMatch match = timeField.match(QString::fromUtf8(payload));
         QVERIFY2(match.hasMatch(), payload.constData());
         QCOMPARE(match.captured(1).toLongLong(), kFrozenNow.toMSecsSinceEpoch());
+    }
+
+    // A server's whole answer as the message: the record is cut to fit the queue's
+    // message instead of being dropped there.
+    void longMessageIsCutToFitTheQueue()
+    {
+        m_track->clear();
+        auto *record = new VYTrackData(10008, QStringLiteral("starter_init_fail"));
+        record->setCodeMessage(0, QString(1 << 20, QChar(0x01)));
+        VYTrackReportThread::instance()->pushReportTrackData(record);
+
+        const QList<VYTrackCapture::Record> records = m_track->records();
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.first().payload.size() <= VYShmq::kMaxPayloadBytes);
+        const QJsonObject object = QJsonDocument::fromJson(records.first().payload).object();
+        QCOMPARE(object.value(QStringLiteral("msg")).toString(), QString(VYTrackData::kMaxMessageChars, QChar(0x01)));
     }
 
     void postBodyIsCompactTextOfCompletedObject()
