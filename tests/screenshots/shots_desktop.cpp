@@ -13,9 +13,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 const QColor kDesktopColour(0x4A, 0x7A, 0x9C);
@@ -70,56 +74,39 @@ QWidget *dialogOnDesktop()
     return piece;
 }
 
-QString savedPicture(const QString &name, const QImage &image)
+const QString kDemoWww = QStringLiteral(VY_BIN_DIR "/democdn-content/www");
+
+// The demo CDN's picture at address, copied into the image cache as name.
+QString demoPicture(const QString &address, const QString &name)
 {
     const QString folder = VYSystem::instance()->getImageDirectoryPath();
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name;
-    image.save(path);
+    QFile::remove(path);
+    QFile::copy(kDemoWww + QUrl(address).path(), path);
     return path;
 }
 
-QImage roundIcon()
+// The demo's video entry of the social strip, with its pictures in the image cache.
+VYSocialModel *demoVideoEntry(QObject *parent)
 {
-    QImage image(28, 28, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xE8, 0x63, 0x6C));
-    painter.drawEllipse(QRectF(3, 3, 22, 22));
-    return image;
-}
-
-QImage codeCard()
-{
-    QImage image(128, 128, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    quint32 bits = 0x2545F491u;
-    for (int y = 0; y < 29; ++y)
-        for (int x = 0; x < 29; ++x) {
-            bits = bits * 1664525u + 1013904223u;
-            if (bits >> 31)
-                painter.fillRect(6 + x * 4, 6 + y * 4, 4, 4, QColor(11, 15, 20));
-        }
-    return image;
+    QFile file(kDemoWww + QStringLiteral("/pcstarter/prod/game/V143/4/social/en.json"));
+    const QByteArray document = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QJsonArray entries = QJsonDocument::fromJson(document).object().value(QLatin1String("social")).toArray();
+    const QVariantMap entry = entries.at(1).toObject().toVariantMap();
+    auto *model = new VYSocialModel(entry, parent);
+    model->setLocalButtonPath(demoPicture(entry.value(QStringLiteral("buttonSrc")).toString(),
+                                          QStringLiteral("shot_social_icon.png")));
+    model->setLocalQrCodePath(demoPicture(entry.value(QStringLiteral("qrCodeSrc")).toString(),
+                                          QStringLiteral("shot_social_code.png")));
+    return model;
 }
 
 // The social strip's full pop-up (jump row, code picture, caption) under its icon.
 QWidget *popupOnDesktop()
 {
     QWidget *piece = desktop(QRect(100, 100, 320, 300));
-    auto *model = new VYSocialModel(
-        QVariantMap{{QStringLiteral("switch"), 1}, {QStringLiteral("name"), QStringLiteral("YouTube")},
-                    {QStringLiteral("jumpText"), QStringLiteral("Trailers")},
-                    {QStringLiteral("jumpUrl"), QStringLiteral("https://video.example/trevanis")},
-                    {QStringLiteral("qrCodeSrc"), QStringLiteral("https://cdn.example/qr.png")},
-                    {QStringLiteral("qrCodeText"), QStringLiteral("Scan to follow us")}},
-        piece);
-    model->setLocalButtonPath(savedPicture(QStringLiteral("shot_social_icon.png"), roundIcon()));
-    model->setLocalQrCodePath(savedPicture(QStringLiteral("shot_social_code.png"), codeCard()));
-    auto *icon = new VYCircleImage(model, piece);
+    auto *icon = new VYCircleImage(demoVideoEntry(piece), piece);
     icon->setGeometry(140, 16, 40, 40);
     icon->show();
     QEvent enter(QEvent::Enter);
