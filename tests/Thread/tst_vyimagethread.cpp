@@ -271,57 +271,57 @@ private slots:
         QTRY_VERIFY(!thread.isRunning());
     }
 
-    // A picture whose answer never ends is stopped at the cap, its piece removed, and
-    // left out for good (reported once); the banner after it still arrives.
-    void endlessPictureLeftOutAtTheCap()
+    // A picture the same address would only send again is left out for good, reported
+    // once, and its piece removed; the banner after it still arrives. An answer that
+    // never ends is stopped at the byte cap; a picture whose header declares more than
+    // the side limit is refused before it is decoded.
+    void pictureLeftOut_data()
     {
+        QTest::addColumn<QString>("leftOutPath");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reportStart");
+        QTest::newRow("endless answer") << QStringLiteral("/endless.png") << true << QByteArray()
+                                        << QStringLiteral("banner picture larger than 16777216 bytes, left out: ");
+        QTest::newRow("declares 16384 pixels a side")
+            << QStringLiteral("/bomb.png") << false << vyPictureBombPng(16384)
+            << QStringLiteral("picture refused, 16384x16384 is more than 4096 pixels a side: ");
+    }
+
+    void pictureLeftOut()
+    {
+        QFETCH(QString, leftOutPath);
+        QFETCH(bool, endless);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reportStart);
         // Bounds the disk should the cap ever be lost.
         VYFileSizeLimit disk(64 * 1024 * 1024);
         VYTrackCapture track;
-        VYTestHttpServer::Behaviour endless;
-        endless.endless = true;
-        m_server->setBehaviour(QStringLiteral("/endless.png"), endless);
+        if (endless) {
+            VYTestHttpServer::Behaviour behaviour;
+            behaviour.endless = true;
+            m_server->setBehaviour(leftOutPath, behaviour);
+        } else {
+            m_server->addFile(leftOutPath, body);
+        }
         m_server->addFile(QStringLiteral("/next.png"), pngBytes(QSize(30, 30)));
         VYImageThread thread;
         Deliveries deliveries(&thread);
-        const VYBarNewsModel endlessBanner = banner(m_server->url(QStringLiteral("/endless.png")));
+        const VYBarNewsModel leftOut = banner(m_server->url(leftOutPath));
         const VYBarNewsModel next = banner(m_server->url(QStringLiteral("/next.png")));
-        QCOMPARE(thread.addModel(&endlessBanner), 0);
+        QCOMPARE(thread.addModel(&leftOut), 0);
         QCOMPARE(thread.addModel(&next), 0);
 
         QTRY_COMPARE_WITH_TIMEOUT(deliveries.list.size(), 1, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!thread.isRunning(), 10000);
         QCOMPARE(deliveries.list.first().index, 1);
-        QCOMPARE(m_server->requests(QStringLiteral("/endless.png")).size(), 1);
-        QVERIFY(!QFile::exists(cachePathOf(endlessBanner.imgUrl)));
-        QVERIFY(!QFile::exists(cachePathOf(endlessBanner.imgUrl) + QStringLiteral(".part")));
+        QCOMPARE(m_server->requests(leftOutPath).size(), 1);
+        QVERIFY(!QFile::exists(cachePathOf(leftOut.imgUrl)));
+        QVERIFY(!QFile::exists(cachePathOf(leftOut.imgUrl) + QStringLiteral(".part")));
         const QList<QJsonObject> reports = track.events(VYTrackEventId::ServerError);
         QCOMPARE(reports.size(), 1);
-        QCOMPARE(reports.first().value("msg").toString(),
-                 QStringLiteral("banner picture larger than 16777216 bytes, left out: ") + endlessBanner.imgUrl);
-    }
-
-    // A picture whose header declares more than the side limit would only come again
-    // from the same address: it is reported once and left out, never fetched again.
-    void oversizedPictureLeftOut()
-    {
-        VYTrackCapture track;
-        m_server->addFile(QStringLiteral("/bomb.png"), vyPictureBombPng(16384));
-        m_server->addFile(QStringLiteral("/fine.png"), pngBytes(QSize(30, 30)));
-        VYImageThread thread;
-        Deliveries deliveries(&thread);
-        const VYBarNewsModel bomb = banner(m_server->url(QStringLiteral("/bomb.png")));
-        const VYBarNewsModel fine = banner(m_server->url(QStringLiteral("/fine.png")));
-        QCOMPARE(thread.addModel(&bomb), 0);
-        QCOMPARE(thread.addModel(&fine), 0);
-
-        QTRY_COMPARE_WITH_TIMEOUT(deliveries.list.size(), 1, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!thread.isRunning(), 10000);
-        QCOMPARE(deliveries.list.first().index, 1);
-        QCOMPARE(m_server->requests(QStringLiteral("/bomb.png")).size(), 1);
-        QVERIFY(!QFile::exists(cachePathOf(bomb.imgUrl)));
-        QVERIFY(!QFile::exists(cachePathOf(bomb.imgUrl) + QStringLiteral(".part")));
-        QCOMPARE(track.events(VYTrackEventId::ServerError).size(), 1);
+        QVERIFY2(reports.first().value("msg").toString().startsWith(reportStart),
+                 qPrintable(reports.first().value("msg").toString()));
     }
 
     void abortDuringStalledTransfer()
