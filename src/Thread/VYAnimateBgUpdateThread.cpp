@@ -162,6 +162,7 @@ int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
             return -1;
         }
     }
+    const int cdn = m_cdnIndex;
     const QString url = getAnimationResUrl();
     VY_LOG_I("start to download res:%s,localAnimateZipFilePath:%s,ZipUnCompressFold:%s", qUtf8Printable(url),
              qUtf8Printable(m_archivePath), qUtf8Printable(m_folderPath));
@@ -179,8 +180,22 @@ int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
             reportUnusableArchive();
             return -1;
         }
+    } else if (m_passedCap) {
+        // That CDN would only send too much again; the others are still tried.
+        dropCdn(cdn);
+        if (m_model.cdnUrls.isEmpty())
+            return -1;
     }
     return 1;
+}
+
+void VYAnimateBgUpdateThread::dropCdn(int index)
+{
+    m_model.cdnUrls.removeAt(index);
+    if (m_cdnIndex > index)
+        --m_cdnIndex;
+    if (m_cdnIndex >= m_model.cdnUrls.size())
+        m_cdnIndex = 0;
 }
 
 // Runs one transfer on an event loop of its own; true when it finished.
@@ -189,6 +204,7 @@ bool VYAnimateBgUpdateThread::downloadArchive(const QString &url)
     QEventLoop loop;
     bool finished = false;
     bool ended = false;
+    m_passedCap = false;
     VYClientDownload client(url);
     // Past the cap the transfer fails and its file is removed.
     client.setMaxBytes(s_maxArchiveBytes);
@@ -199,8 +215,8 @@ bool VYAnimateBgUpdateThread::downloadArchive(const QString &url)
     });
     connect(&client, &VYClientDownload::vyError, &loop, [&](int code, const QString &message) {
         VY_LOG_I("fail to download:%s,code:%d,msg:%s", qUtf8Printable(url), code, qUtf8Printable(message));
-        if (code == VYHttpTooMuchData && !m_capReported) {
-            m_capReported = true;
+        if (code == VYHttpTooMuchData) {
+            m_passedCap = true;
             const QString report =
                 QStringLiteral("animateBg archive larger than %1 bytes:%2").arg(s_maxArchiveBytes).arg(url);
             VYEventReport::reportServerErrorMessage(report.toUtf8().constData(), -1);

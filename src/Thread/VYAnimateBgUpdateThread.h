@@ -80,6 +80,7 @@ private:
     Cached reuseCachedArchive();
     bool downloadArchive(const QString &url);
     void reportUnusableArchive();
+    void dropCdn(int index);
     void pause(int ms);
 
     Snapshot m_model;
@@ -90,7 +91,8 @@ private:
     int m_frameRate = 0;
     int m_durationInSecond = 0;
     int m_backoffStep = 0;
-    bool m_capReported = false;
+    // Set by a transfer that brought more than s_maxArchiveBytes.
+    bool m_passedCap = false;
     // Why the last unpack left the folder incomplete, and whether this disk was the cause.
     QString m_unpackProblem;
     bool m_unpackWriteFailed = false;

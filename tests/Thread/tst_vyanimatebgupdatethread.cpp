@@ -30,16 +30,11 @@ constexpr int kManyEntries = 20000;
 
 QMutex g_pauseMutex;
 QList<int> g_pauses;
-// The archive whose presence each pause records, and what it found.
-QString g_watchedArchive;
-QList<bool> g_archiveAtPause;
 
 void recordPause(int ms)
 {
     QMutexLocker locker(&g_pauseMutex);
     g_pauses.append(ms);
-    if (!g_watchedArchive.isEmpty())
-        g_archiveAtPause.append(QFileInfo::exists(g_watchedArchive));
 }
 
 QList<int> pauses()
@@ -163,6 +158,7 @@ private slots:
     void hostileArchive_data();
     void hostileArchive();
     void cachedArchiveThatCannotBeUsedEndsTheRun();
+    void cdnPastTheCapIsNotAskedAgain();
     void stopDuringTransferLeavesNoPart();
     void unusableModel_data();
     void unusableModel();
@@ -195,8 +191,6 @@ void TestVYAnimateBgUpdateThread::init()
     m_tracks->clear();
     QMutexLocker locker(&g_pauseMutex);
     g_pauses.clear();
-    g_watchedArchive.clear();
-    g_archiveAtPause.clear();
 }
 
 void TestVYAnimateBgUpdateThread::cleanup()
@@ -332,8 +326,8 @@ void TestVYAnimateBgUpdateThread::failingServerIsTriedInCdnOrderWithBackoff()
 
 // Every row ends with memory far below what holding an entry or the body would take,
 // nothing outside the frame folder, and a bounded number of requests: an archive with
-// the right digest is fetched once, and one past the cap is tried again only after
-// the pauses, its part removed each time.
+// the right digest is fetched once, and a CDN that sends more than the cap is not
+// asked again, its part removed.
 void TestVYAnimateBgUpdateThread::hostileArchive_data()
 {
     QTest::addColumn<QByteArray>("archive");
@@ -380,15 +374,13 @@ void TestVYAnimateBgUpdateThread::hostileArchive()
         unbounded.omitContentLength = true;
         m_server->setBehaviour(QStringLiteral("/cdn0/anim/bg.zip"), unbounded);
         m_server->addFile(QStringLiteral("/cdn0/anim/bg.zip"), QByteArray(2 * 1024 * 1024, 'e'));
-        QMutexLocker locker(&g_pauseMutex);
-        g_watchedArchive = folder + QStringLiteral(".zip");
     }
     const QStringList before = vyTreeOf(m_roots->root());
 
     const VYPeakMemory memory;
     VYAnimateBgUpdateThread thread;
     thread.setModel(&owned.model);
-    const Outcome outcome = endless ? runUntilRequests(thread, *m_server, 3) : runThread(thread);
+    const Outcome outcome = runThread(thread);
 
     QVERIFY2(memory.growthBytes() < kMemoryBound, qPrintable(QString::number(memory.growthBytes())));
     QVERIFY(outcome.finished);
@@ -405,11 +397,10 @@ void TestVYAnimateBgUpdateThread::hostileArchive()
     }
     QCOMPARE(vyEntryNames(folder).size(), folderFiles);
     if (endless) {
-        // Each failure removed its part and was followed by a pause before the next
-        // request; the part cut off by the stop went too.
-        QMutexLocker locker(&g_pauseMutex);
-        QVERIFY(g_archiveAtPause.size() >= 2);
-        QVERIFY(!g_archiveAtPause.contains(true));
+        // The only CDN would send too much again: one request, its part removed, and
+        // the run ends at once.
+        QCOMPARE(m_server->requestCount(), 1);
+        QVERIFY(pauses().isEmpty());
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".zip")));
         QCOMPARE(m_tracks->events(90002).size(), 1);
         return;
@@ -422,6 +413,28 @@ void TestVYAnimateBgUpdateThread::hostileArchive()
     for (const QJsonObject &event : m_tracks->events(90002))
         unusable += event.value(QStringLiteral("msg")).toString().contains(QStringLiteral("cannot be used")) ? 1 : 0;
     QCOMPARE(unusable, success ? 0 : 1);
+}
+
+// The CDN whose answer passes the cap is dropped for the run; the others are still
+// asked, after their pauses (the second one here sends other bytes than the index names).
+void TestVYAnimateBgUpdateThread::cdnPastTheCapIsNotAskedAgain()
+{
+    const QByteArray archive = zipOf(animationEntries(1));
+    OwnedModel owned;
+    prepareModel(owned, archive, 1, 1, 2);
+    VYAnimateBgUpdateThread::s_maxArchiveBytes = archive.size() + 1024;
+    VYTestHttpServer::Behaviour endless;
+    endless.endless = true;
+    m_server->setBehaviour(QStringLiteral("/cdn0/anim/bg.zip"), endless);
+    m_server->addFile(QStringLiteral("/cdn1/anim/bg.zip"), zipOf(animationEntries(1, "other frame")));
+
+    VYAnimateBgUpdateThread thread;
+    thread.setModel(&owned.model);
+    const Outcome outcome = runUntilRequests(thread, *m_server, 4);
+    QVERIFY(outcome.finished);
+    QVERIFY(!outcome.success);
+    QCOMPARE(m_server->requests(QStringLiteral("/cdn0/anim/bg.zip")).size(), 1);
+    QVERIFY(m_server->requests(QStringLiteral("/cdn1/anim/bg.zip")).size() >= 3);
 }
 
 // The same bytes would come again: the archive is reported once and kept, and the
