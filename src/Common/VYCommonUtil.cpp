@@ -92,3 +92,13 @@ int VYCommonUtil::wholeIntOf(const QJsonValue &value)
         return 0;
     return static_cast<int>(number);
 }
+
+QString VYCommonUtil::utf8Prefix(const QByteArray &data, int maxBytes)
+{
+    if (data.size() <= maxBytes)
+        return QString::fromUtf8(data);
+    int cut = qMax(maxBytes, 0);
+    while (cut > 0 && (static_cast<unsigned char>(data.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromUtf8(data.constData(), cut);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QJsonValue;
@@ -17,6 +18,9 @@ public:
     // Milliseconds since boot, 32 bits; wraps after about 49.7 days.
     static quint32 tickCount();
     static void stripCrLf(QString &text);
+    // The text of the first maxBytes bytes of UTF-8 data, cut before a character that
+    // does not fit whole.
+    static QString utf8Prefix(const QByteArray &data, int maxBytes);
     // A JSON number that is whole and within the int range; any other value gives 0.
     static int wholeIntOf(const QJsonValue &value);
     // Whether a pop-up must wait (a full-screen program runs). Never on this desktop.

@@ -1,5 +1,6 @@
 #include "Game/VYGameModelManager.h"
 
+#include "Common/VYCommonUtil.h"
 #include "Common/VYSingleton.h"
 #include "Model/VYBarNewsModel.h"
 #include "Model/VYDocumentReports.h"
@@ -26,16 +27,6 @@ QByteArray limitMessage(const char *what, int limit)
         .toUtf8();
 }
 
-// The first bytes of a body, cut before a UTF-8 sequence that does not fit whole.
-QString reportedBody(const QByteArray &data, int maxBytes)
-{
-    if (data.size() <= maxBytes)
-        return QString::fromUtf8(data);
-    int cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(data.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    return QString::fromUtf8(data.constData(), cut);
-}
 }
 
 VYGameModelManager *VYGameModelManager::instance()
@@ -51,7 +42,7 @@ int VYGameModelManager::parseHomeNewsData(const QByteArray &data)
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || document.isNull() || document.isEmpty()) {
         reportServerError(QStringLiteral("home request data unvalid error, %1")
-                              .arg(reportedBody(data, kReportedBodyBytes)));
+                              .arg(VYCommonUtil::utf8Prefix(data, kReportedBodyBytes)));
         return -1;
     }
     clearModels();

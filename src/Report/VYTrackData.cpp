@@ -1,5 +1,6 @@
 #include "Report/VYTrackData.h"
 
+#include "Common/VYCommonUtil.h"
 #include "Platform/VYPlatformClock.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@ VYTrackData::VYTrackData(int eventId, const QString &eventName)
 void VYTrackData::setCodeMessage(int code, const QString &msg)
 {
     m_code = code;
-    m_msg = msg.left(kMaxMessageChars);
+    m_msg = msg.size() * 3 <= kMaxMessageBytes ? msg : VYCommonUtil::utf8Prefix(msg.toUtf8(), kMaxMessageBytes);
 }
 
 void VYTrackData::addParam(const QString &key, const QString &value)

@@ -10,15 +10,15 @@ class VYTrackData
 {
 public:
     static constexpr int kUnsetCode = -10000;
-    // A longer message (a server's whole answer, say) is cut to this many characters,
-    // so that its record still fits the companion queue's message (even written as
-    // six-byte escapes) instead of being dropped there.
-    static constexpr int kMaxMessageChars = 1024;
+    // A longer message (a server's whole answer, say) is cut to this many bytes of
+    // UTF-8, so that its record still fits the companion queue's message instead of
+    // being dropped there.
+    static constexpr int kMaxMessageBytes = 8192;
 
     VYTrackData(int eventId, const QString &eventName);
 
     // Replaces both; kUnsetCode or an empty msg leaves that one out of the record.
-    // msg is cut to kMaxMessageChars.
+    // msg is cut to kMaxMessageBytes.
     void setCodeMessage(int code, const QString &msg);
     // An empty key is ignored; a later value replaces an earlier one.
     void addParam(const QString &key, const QString &value);

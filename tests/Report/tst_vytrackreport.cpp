@@ -192,14 +192,16 @@ private slots:
     {
         m_track->clear();
         auto *record = new VYTrackData(10008, QStringLiteral("starter_init_fail"));
-        record->setCodeMessage(0, QString(1 << 20, QChar(0x01)));
+        // Three bytes of UTF-8 each, the last one across the limit.
+        const QString body(1 << 20, QChar(0x4E2D));
+        record->setCodeMessage(0, body);
         VYTrackReportThread::instance()->pushReportTrackData(record);
 
         const QList<VYTrackCapture::Record> records = m_track->records();
         QCOMPARE(records.size(), 1);
         QVERIFY(records.first().payload.size() <= VYShmq::kMaxPayloadBytes);
         const QJsonObject object = QJsonDocument::fromJson(records.first().payload).object();
-        QCOMPARE(object.value(QStringLiteral("msg")).toString(), QString(VYTrackData::kMaxMessageChars, QChar(0x01)));
+        QCOMPARE(object.value(QStringLiteral("msg")).toString(), body.left(VYTrackData::kMaxMessageBytes / 3));
     }
 
     void postBodyIsCompactTextOfCompletedObject()
