@@ -20,7 +20,6 @@ VYFramelessFrame::VYFramelessFrame(QWidget *window, const QString &bgImagePath, 
     QPixmap picture(bgImagePath);
     if (picture.isNull())
         return;
-    m_picture = picture;
     m_background->setPixmap(picture);
     m_background->setScaledContents(true);
     if (!labelStyle.isEmpty())
@@ -36,11 +35,12 @@ void VYFramelessFrame::syncBackground()
 void VYFramelessFrame::syncShape()
 {
     updateShapeMask(m_window, [this] {
-        if (m_picture.isNull())
+        const QPixmap picture = m_background ? m_background->pixmap(Qt::ReturnByValue) : QPixmap();
+        if (picture.isNull())
             return QRegion();
         // The label stretches the picture over the whole window, smoothly.
         const QSize size = m_window->size();
-        return opaqueRegion(m_picture.toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        return opaqueRegion(picture.toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     });
 }
 
@@ -72,7 +72,6 @@ void VYFramelessFrame::setBackground(const QString &bgImagePath)
     QPixmap picture(bgImagePath);
     if (picture.isNull())
         return;
-    m_picture = picture;
     m_background->setPixmap(picture);
     m_bgImagePath = bgImagePath;
     syncShape();

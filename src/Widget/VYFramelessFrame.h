@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QPoint>
 #include <QString>
 
@@ -39,5 +38,4 @@ private:
     QPoint m_pressGlobal;
     QPoint m_windowAtPress;
     QString m_bgImagePath;
-    QPixmap m_picture;   // the picture the label shows, null when none loaded
 };

@@ -31,6 +31,7 @@ public:
     // Frames prepared ahead of the one shown: slack for a worker that another
     // program's load keeps waiting.
     static constexpr int kFramesAhead = 3;
+
     explicit VYAnimateBgPlayer(QObject *parent = nullptr);
     ~VYAnimateBgPlayer() override;
 
