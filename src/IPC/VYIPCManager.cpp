@@ -204,10 +204,10 @@ void VYIPCManager::sendHeartbeat()
 
 void VYIPCManager::checkHeartbeat()
 {
-    const quint32 silentMs = VYCommonUtil::tickCount() - m_lastReplyTick.load();
-    if (silentMs > s_replyTimeoutMs)
+    const quint32 now = VYCommonUtil::tickCount();
+    if (now - m_lastReplyTick.load() > s_replyTimeoutMs)
         restartSilentCompanion();
-    emit heartbeatChecked();
+    emit heartbeatChecked(now);
 }
 
 void VYIPCManager::restartSilentCompanion()

@@ -43,9 +43,10 @@ public:
     QString getStarterQueueName() const;
 
 signals:
-    // Observation points: after each watchdog check (GUI thread), and after the reader
-    // took a message of the companion (reader thread: connect queued).
-    void heartbeatChecked();
+    // Observation points, sent from the link's threads (connect queued): after each
+    // watchdog check, with the tick it read, and after the reader took a message of the
+    // companion.
+    void heartbeatChecked(quint32 tick);
     void messageRead(int type);
 
 private:

@@ -2,6 +2,7 @@
 
 // Shared pieces of the companion-link tests (header only, one copy per test program).
 
+#include "Common/VYCommonUtil.h"
 #include "IPC/VYIPCManager.h"
 #include "Platform/VYPlatformProcessList.h"
 #include "Platform/VYShmq.h"
@@ -15,7 +16,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSettings>
-#include <QSignalSpy>
+#include <QTest>
 #include <cstring>
 #include <functional>
 
@@ -69,11 +70,33 @@ inline QList<Message> receiveUntil(const QString &queue, const std::function<boo
     return messages;
 }
 
-// Waits for the link's next watchdog check, which reads the tick as it is now.
+// Records the link's watchdog checks on the test's thread. A QSignalSpy would be written
+// from the link's own thread while the test reads or destroys it.
+class WatchdogChecks
+{
+public:
+    WatchdogChecks()
+    {
+        QObject::connect(VYIPCManager::instance(), &VYIPCManager::heartbeatChecked, &m_receiver,
+                         [this](quint32 tick) { m_ticksRead.append(tick); }, Qt::QueuedConnection);
+    }
+    int count() const { return m_ticksRead.size(); }
+    bool waitForCheckOf(quint32 tick, int limitMs)
+    {
+        return QTest::qWaitFor([&] { return m_ticksRead.contains(tick); }, limitMs);
+    }
+
+private:
+    QObject m_receiver;
+    QList<quint32> m_ticksRead;
+};
+
+// Waits for a watchdog check that read the (frozen) tick as it is now: a check already
+// under way may have read it before the test moved it.
 inline bool watchdogChecked(int limitMs)
 {
-    QSignalSpy checks(VYIPCManager::instance(), &VYIPCManager::heartbeatChecked);
-    return checks.wait(limitMs);
+    WatchdogChecks checks;
+    return checks.waitForCheckOf(VYCommonUtil::tickCount(), limitMs);
 }
 
 inline int sendMessage(const QString &queue, int type, const QByteArray &payload)

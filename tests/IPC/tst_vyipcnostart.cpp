@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(messages.at(0).payload, QByteArray("early"));
         QCOMPARE(messages.at(1).payload, QByteArray("late"));
         // Neither heartbeat nor watchdog runs: a few of their periods bring nothing.
-        QSignalSpy checks(VYIPCManager::instance(), &VYIPCManager::heartbeatChecked);
+        WatchdogChecks checks;
         QTest::qWait(5 * kPeriodMs);
         QCOMPARE(checks.count(), 0);
         QVERIFY(drainQueue(externalQueue).isEmpty());

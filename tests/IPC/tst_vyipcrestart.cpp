@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(sent.last().payload, QByteArray("{\"event_id\": 10006}"));
 
         // Neither heartbeat nor watchdog runs any more, whatever the tick says.
-        QSignalSpy checks(VYIPCManager::instance(), &VYIPCManager::heartbeatChecked);
+        WatchdogChecks checks;
         m_clock->advance(10000);
         QTest::qWait(5 * kPeriodMs);
         QCOMPARE(checks.count(), 0);
