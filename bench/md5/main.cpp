@@ -2,6 +2,7 @@
 // time the hashing took and the process's peak memory.
 #include "Common/VYMd5.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,7 @@ int main(int argc, char **argv)
 
     char digest[VYMd5::kDigestTextSize];
     const auto start = std::chrono::steady_clock::now();
-    const int result = VYMd5::fileMd5(path, digest);
+    const int result = VYMd5::fileMd5(path, QFileInfo(path).size(), digest);
     const auto end = std::chrono::steady_clock::now();
     if (result != 0) {
         std::fprintf(stderr, "cannot hash %s\n", argv[1]);

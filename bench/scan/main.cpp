@@ -59,7 +59,7 @@ int writeList(const QString &tree, const QString &md5Output, qint64 sampleNum, q
         entry.insert(QStringLiteral("md5"), QString::fromLatin1(line.left(32)));
         entry.insert(QStringLiteral("size"), double(QFileInfo(path).size()));
         entry.insert(QStringLiteral("sampleHash"),
-                     QString::fromLatin1(VYMd5::sampleFileHash(path, sampleBlockMaxSize, double(sampleNum))));
+                     QString::fromLatin1(VYMd5::sampleFileHash(path, QFileInfo(path).size(), sampleBlockMaxSize, double(sampleNum))));
         resource.append(entry);
     }
     QJsonObject info;

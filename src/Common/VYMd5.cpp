@@ -57,17 +57,25 @@ QByteArray digestText(VYMd5 &context)
     return QByteArray(text, VYMd5::kDigestTextSize - 1);
 }
 
+bool stopAsked(const VYMd5::StopRequested &stopRequested)
+{
+    return stopRequested && stopRequested();
+}
+
 // Feeds up to count bytes from the file's current position; stops early at the
-// end of the file or on a failed read.
-void feedBytes(QFile &file, VYMd5 &context, char *buffer, qint64 count)
+// end of the file, on a failed read or on a stop request (false then).
+bool feedBytes(QFile &file, VYMd5 &context, char *buffer, qint64 count, const VYMd5::StopRequested &stopRequested)
 {
     while (count > 0) {
+        if (stopAsked(stopRequested))
+            return false;
         const qint64 got = file.read(buffer, qMin(count, kReadBufferSize));
         if (got <= 0)
-            return;
+            return true;
         context.update(buffer, static_cast<std::size_t>(got));
         count -= got;
     }
+    return true;
 }
 
 struct SampleLayout
@@ -128,7 +136,7 @@ bool blocksLieClose(const SampleLayout &layout)
 // each block's bytes in block order: the same bytes, so the same digest, as seeking
 // to every block. Blocks may overlap (length above distance): a refill keeps the
 // bytes from the current block's start on.
-void feedCloseBlocks(QFile &file, VYMd5 &context, const SampleLayout &layout)
+bool feedCloseBlocks(QFile &file, VYMd5 &context, const SampleLayout &layout, const VYMd5::StopRequested &stopRequested)
 {
     // No larger than the sampled span needs: small files are the common case.
     const qint64 span = (layout.blockCount - 1) * layout.blockDistance + layout.blockLength;
@@ -141,6 +149,8 @@ void feedCloseBlocks(QFile &file, VYMd5 &context, const SampleLayout &layout)
         const qint64 blockStart = i * layout.blockDistance;
         const qint64 blockEnd = blockStart + layout.blockLength;
         if (blockEnd > bufferStart + filled && !atEnd) {
+            if (stopAsked(stopRequested))
+                return false;
             const qint64 keepFrom = blockStart - bufferStart;
             if (keepFrom >= filled) {
                 // A gap past the bytes held: skip it.
@@ -164,6 +174,7 @@ void feedCloseBlocks(QFile &file, VYMd5 &context, const SampleLayout &layout)
         if (blockStart >= bufferStart && end > blockStart)
             context.update(buffer.data() + (blockStart - bufferStart), static_cast<std::size_t>(end - blockStart));
     }
+    return true;
 }
 }
 
@@ -320,54 +331,56 @@ void VYMd5::stringMd5(const char *text, char *output)
     context.finishText(output);
 }
 
-int VYMd5::fileMd5(const QString &path, char *output)
+int VYMd5::fileMd5(const QString &path, qint64 maxBytes, char *output, const StopRequested &stopRequested)
 {
-    if (path.isEmpty())
+    QFile file;
+    if (VYPlatformOwnFile::open(file, path, maxBytes) != VYPlatformOwnFile::Ok)
         return -1;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return -1;
-    return deviceMd5(file, output);
+    return deviceMd5(file, maxBytes, output, stopRequested);
 }
 
-int VYMd5::deviceMd5(QIODevice &device, char *output)
+int VYMd5::deviceMd5(QIODevice &device, qint64 maxBytes, char *output, const StopRequested &stopRequested)
 {
-    char buffer[kReadBufferSize];
     VYMd5 context;
-    for (;;) {
-        const qint64 got = device.read(buffer, kReadBufferSize);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        context.update(buffer, static_cast<std::size_t>(got));
-    }
+    const int status = VYPlatformOwnFile::readBlocks(
+        device, maxBytes, kReadBufferSize,
+        [&context](const char *data, qint64 size) {
+            context.update(data, static_cast<std::size_t>(size));
+            return true;
+        },
+        stopRequested);
+    if (status != VYPlatformOwnFile::Ok)
+        return -1;
     context.finishText(output);
     return 0;
 }
 
-QByteArray VYMd5::sampleFileHash(const QString &path, qint64 sampleBlockMaxSize, double sampleNum)
+QByteArray VYMd5::sampleFileHash(const QString &path, qint64 maxBytes, qint64 sampleBlockMaxSize, double sampleNum,
+                                 const StopRequested &stopRequested)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (VYPlatformOwnFile::open(file, path, maxBytes) != VYPlatformOwnFile::Ok)
         return QByteArray();
+    // Never more than the size the open found, which the limit held.
     const qint64 size = file.size();
     char buffer[kReadBufferSize];
     VYMd5 context;
     if (size <= sampleBlockMaxSize) {
-        feedBytes(file, context, buffer, size);
+        if (!feedBytes(file, context, buffer, size, stopRequested))
+            return QByteArray();
         return digestText(context);
     }
     SampleLayout layout;
     if (!computeSampleLayout(size, sampleBlockMaxSize, sampleNum, &layout))
         return digestText(context);
     if (blocksLieClose(layout)) {
-        feedCloseBlocks(file, context, layout);
+        if (!feedCloseBlocks(file, context, layout, stopRequested))
+            return QByteArray();
         return digestText(context);
     }
     for (int i = 0; i < layout.blockCount; ++i) {
-        if (file.seek(i * layout.blockDistance))
-            feedBytes(file, context, buffer, layout.blockLength);
+        if (file.seek(i * layout.blockDistance) && !feedBytes(file, context, buffer, layout.blockLength, stopRequested))
+            return QByteArray();
     }
     return digestText(context);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/VYPlatformOwnFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -18,15 +20,20 @@ public:
     static constexpr int kDigestSize = 16;
     static constexpr int kDigestTextSize = 33;
 
+    using StopRequested = VYPlatformOwnFile::StopRequested;
+
     static void stringMd5(const char *text, char *output);
-    // 0 with the digest text in output; -1 (output untouched) for an empty path,
-    // a file that cannot be opened or a failed read.
-    static int fileMd5(const QString &path, char *output);
+    // 0 with the digest text in output; -1 (output untouched) for an empty path, a file
+    // that is not a regular file of at most maxBytes bytes (its listed size), a failed
+    // read, or a stop request, asked between blocks.
+    static int fileMd5(const QString &path, qint64 maxBytes, char *output, const StopRequested &stopRequested = {});
     // The same for what an open device holds from its current position to its end.
-    static int deviceMd5(QIODevice &device, char *output);
-    // Files up to sampleBlockMaxSize bytes are hashed whole, larger ones from
-    // about sampleNum blocks. Empty when the file cannot be opened.
-    static QByteArray sampleFileHash(const QString &path, qint64 sampleBlockMaxSize, double sampleNum);
+    static int deviceMd5(QIODevice &device, qint64 maxBytes, char *output, const StopRequested &stopRequested = {});
+    // Files up to sampleBlockMaxSize bytes are hashed whole, larger ones from about
+    // sampleNum blocks. Empty when the file is not a regular file of at most maxBytes
+    // bytes, or on a stop request.
+    static QByteArray sampleFileHash(const QString &path, qint64 maxBytes, qint64 sampleBlockMaxSize, double sampleNum,
+                                     const StopRequested &stopRequested = {});
 
     // One context per digest.
     VYMd5();

@@ -859,14 +859,14 @@ int VYGameFileDataManager::isIgnoreDirDiffNeedDownload(const QString &dest, qint
     bool matched = false;
     if (bSampleHashSwitch && !historySampleHash.isEmpty() && sampleNum > 0 && sampleBlockMaxSize > 0) {
         noteFileHashed(localPath);
-        const QByteArray hash = VYMd5::sampleFileHash(localPath, sampleBlockMaxSize, double(sampleNum));
+        const QByteArray hash = VYMd5::sampleFileHash(localPath, size, sampleBlockMaxSize, double(sampleNum));
         if (hash.isEmpty())
             return 1;
         matched = QString::fromLatin1(hash).endsWith(historySampleHash);
     } else {
         noteFileHashed(localPath);
         char hash[VYMd5::kDigestTextSize];
-        if (VYMd5::fileMd5(localPath, hash) != 0) {
+        if (VYMd5::fileMd5(localPath, size, hash) != 0) {
             VY_LOG_I("fail to get localPath md5: %s", qUtf8Printable(localPath));
             return 1;
         }

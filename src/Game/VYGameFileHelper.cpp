@@ -41,12 +41,13 @@ int VYGameFileHelper::compareVersion(const QString &src, const QString &dst)
     return 0;
 }
 
-bool VYGameFileHelper::checkFileMd5(const QString &path, const QString &md5)
+bool VYGameFileHelper::checkFileMd5(const QString &path, qint64 maxBytes, const QString &md5,
+                                    const VYMd5::StopRequested &stopRequested)
 {
-    if (path.isEmpty() || md5.isEmpty() || !QFile::exists(path))
+    if (path.isEmpty() || md5.isEmpty())
         return false;
     char computed[VYMd5::kDigestTextSize];
-    if (VYMd5::fileMd5(path, computed) != 0)
+    if (VYMd5::fileMd5(path, maxBytes, computed, stopRequested) != 0)
         return false;
     if (md5 != QLatin1String(computed)) {
         VY_LOG_I("%s != %s", qUtf8Printable(md5), computed);

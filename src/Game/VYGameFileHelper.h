@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/VYMd5.h"
+
 #include <QObject>
 #include <QString>
 
@@ -18,7 +20,9 @@ public:
     // version with more parts is the newer one, whatever the numbers.
     static int compareVersion(const QString &src, const QString &dst);
     // True when the file's MD5 text equals md5 exactly (lowercase digits).
-    static bool checkFileMd5(const QString &path, const QString &md5);
+    // Whether path is a regular file of at most maxBytes bytes whose MD5 is md5.
+    static bool checkFileMd5(const QString &path, qint64 maxBytes, const QString &md5,
+                             const VYMd5::StopRequested &stopRequested = {});
     // Size of dest's copy in the download cache; 0 when it is missing or unreadable.
     static qint64 getGameFileCacheSize(const QString &dest);
     // 0 with path set to dest's place in the download cache; -1 with path empty

@@ -91,7 +91,7 @@ bool VYGameFileMode::checkCacheFile()
         return false;
     }
     const qint64 cachedSize = VYGameFileHelper::getGameFileCacheSize(dest);
-    if (VYGameFileHelper::checkFileMd5(path, md5)) {
+    if (VYGameFileHelper::checkFileMd5(path, size, md5)) {
         doneSize = size;
         VYGameFileDataManager::instance()->markCacheFileVerified(dest, md5);
         return true;

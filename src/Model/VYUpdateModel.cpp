@@ -133,6 +133,11 @@ QString VYUpdateModel::installerFileName() const
     return installer.split(QLatin1Char('/')).last();
 }
 
+qint64 VYUpdateModel::installerByteLimit() const
+{
+    return installerSize > 0 ? installerSize : kUnknownSizeInstallerMaxBytes;
+}
+
 bool VYUpdateModel::isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -192,7 +197,7 @@ bool VYUpdateModel::checkCacheFileValid()
         VY_LOG_I("m_cachePath not exist");
         return false;
     }
-    if (VYGameFileHelper::checkFileMd5(path, installerMD5))
+    if (VYGameFileHelper::checkFileMd5(path, installerByteLimit(), installerMD5))
         return true;
     VY_LOG_I("invalid md5");
     return false;

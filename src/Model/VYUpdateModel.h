@@ -47,6 +47,10 @@ public:
 
     // The largest installer size taken from a release (2^50 bytes).
     static constexpr qint64 kMaxInstallerSize = qint64(1) << 50;
+    // The most an installer of a release without a size may hold.
+    static constexpr qint64 kUnknownSizeInstallerMaxBytes = qint64(1) << 30;
+    // The installer's size, or for a release without one, kUnknownSizeInstallerMaxBytes.
+    qint64 installerByteLimit() const;
 
     QString version;
     QString installer;

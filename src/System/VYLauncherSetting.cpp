@@ -165,13 +165,18 @@ int VYLauncherSetting::restartAfterInstall(const QString &installerPath, const Q
 
 // Opens the installer without following a link and checks it on that descriptor: its
 // MD5, then its execute bit, set through the same descriptor.
+namespace {
+// As large as a release may say its installer is.
+constexpr qint64 kMaxInstallerBytes = qint64(1) << 50;
+}
+
 int VYLauncherSetting::checkInstaller(QFile &installer, const QString &installerPath, const QString &installerMd5)
 {
     int errorCode = 0;
     if (!VYPlatformFile::openRegularNoFollow(installer, installerPath, &errorCode))
         return reportInstallerFailure(installerPath, ", not a plain file", InstallerRefused);
     char digest[VYMd5::kDigestTextSize];
-    if (VYMd5::deviceMd5(installer, digest) != 0 || installerMd5.isEmpty() || installerMd5 != QLatin1String(digest))
+    if (VYMd5::deviceMd5(installer, kMaxInstallerBytes, digest) != 0 || installerMd5.isEmpty() || installerMd5 != QLatin1String(digest))
         return reportInstallerFailure(installerPath, ", md5 differs from the release", InstallerRefused);
     if (VYPlatformFile::addOwnerExecuteBit(installer.handle()) != 0)
         return reportInstallerFailure(installerPath, ", cannot be made executable", StartFailed);

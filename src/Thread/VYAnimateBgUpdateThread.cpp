@@ -99,7 +99,7 @@ bool VYAnimateBgUpdateThread::prepareFolders(QString &folderPath)
 bool VYAnimateBgUpdateThread::archiveMatches(QString *digest) const
 {
     char text[VYMd5::kDigestTextSize] = {0};
-    const bool computed = VYMd5::fileMd5(m_archivePath, text) == 0;
+    const bool computed = VYMd5::fileMd5(m_archivePath, s_maxArchiveBytes, text) == 0;
     if (digest)
         *digest = QString::fromLatin1(text);
     return computed && QLatin1String(text) == m_model.md5;

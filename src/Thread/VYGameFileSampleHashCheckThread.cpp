@@ -161,24 +161,24 @@ bool VYGameFileSampleHashCheckThread::isLocalFileValid(const QString &folder, co
     if (bFound && !bCachedNeedDownload)
         return true;
     if (bSampleHashSwitch)
-        return sampledHashMatches(path, sampleHash);
-    return fullHashMatches(path, md5);
+        return sampledHashMatches(path, size, sampleHash);
+    return fullHashMatches(path, size, md5);
 }
 
-bool VYGameFileSampleHashCheckThread::sampledHashMatches(const QString &path, const QString &sampleHash)
+bool VYGameFileSampleHashCheckThread::sampledHashMatches(const QString &path, qint64 size, const QString &sampleHash)
 {
     VYGameFileDataManager::noteFileHashed(path);
-    const QByteArray hash = VYMd5::sampleFileHash(path, sampleBlockMaxSize, sampleNums);
+    const QByteArray hash = VYMd5::sampleFileHash(path, size, sampleBlockMaxSize, sampleNums);
     if (hash.isEmpty())
         return false;
     return QString::fromLatin1(hash).endsWith(sampleHash);
 }
 
-bool VYGameFileSampleHashCheckThread::fullHashMatches(const QString &path, const QString &md5)
+bool VYGameFileSampleHashCheckThread::fullHashMatches(const QString &path, qint64 size, const QString &md5)
 {
     VYGameFileDataManager::noteFileHashed(path);
     char hash[VYMd5::kDigestTextSize];
-    if (VYMd5::fileMd5(path, hash) != 0)
+    if (VYMd5::fileMd5(path, size, hash) != 0)
         return false;
     return QString::fromLatin1(hash).endsWith(md5);
 }

@@ -37,8 +37,8 @@ protected:
     void run() override;
 
 private:
-    bool sampledHashMatches(const QString &path, const QString &sampleHash);
-    static bool fullHashMatches(const QString &path, const QString &md5);
+    bool sampledHashMatches(const QString &path, qint64 size, const QString &sampleHash);
+    static bool fullHashMatches(const QString &path, qint64 size, const QString &md5);
     void markPresent(VYGameFileMode *entry);
     void lookUpCachedResult(const QString &dest, bool &bFound, bool &bCachedNeedDownload);
     void recordResult(const VYGameFileMode *entry, bool bNeedDownload);

@@ -60,7 +60,7 @@ bool VYIconDownloadThread::isFileMd5Equal(const QString &path, const QString &md
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     char digest[VYMd5::kDigestTextSize];
-    if (VYMd5::fileMd5(path, digest) != 0)
+    if (VYMd5::fileMd5(path, kMaxIconBytes, digest) != 0)
         return false;
     return QLatin1String(digest) == md5;
 }

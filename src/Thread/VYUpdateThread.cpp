@@ -86,7 +86,7 @@ qint64 VYUpdateThread::resumeOffset(const QString &cachePath)
     const qint64 size = info.exists() ? info.size() : 0;
     if (size < m_model->installerSize)
         return size;
-    if (size == m_model->installerSize && VYGameFileHelper::checkFileMd5(cachePath, m_model->installerMD5)) {
+    if (size == m_model->installerSize && VYGameFileHelper::checkFileMd5(cachePath, m_model->installerByteLimit(), m_model->installerMD5)) {
         emit progress(size);
         return -1;
     }

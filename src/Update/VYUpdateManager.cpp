@@ -201,7 +201,7 @@ QString VYUpdateManager::getInstallerCachePath()
 bool VYUpdateManager::checkCachedInstallerMd5()
 {
     VYUpdateModel *release = selectedRelease();
-    return VYGameFileHelper::checkFileMd5(release->getCachePath(), release->installerMD5);
+    return VYGameFileHelper::checkFileMd5(release->getCachePath(), release->installerByteLimit(), release->installerMD5);
 }
 
 qint64 VYUpdateManager::getSelectedInstallerSize() const

@@ -10,6 +10,7 @@
 #include <limits>
 
 namespace {
+constexpr qint64 kAnySize = std::numeric_limits<qint64>::max();
 const QByteArray kEmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
 
 QByteArray randomBytes(qint64 size, quint32 seed)
@@ -108,7 +109,7 @@ void TestVYMd5::textDigestMatchesRfc1321Suite()
     const QString path = filePath(QStringLiteral("rfc.bin"));
     QVERIFY(writeFile(path, text));
     std::memset(output, 'x', sizeof(output));
-    QCOMPARE(VYMd5::fileMd5(path, output), 0);
+    QCOMPARE(VYMd5::fileMd5(path, kAnySize, output), 0);
     QCOMPARE(QByteArray(output), digest);
 }
 
@@ -128,7 +129,7 @@ void TestVYMd5::fileDigestMatchesWholeContent()
     const QString path = filePath(QStringLiteral("whole.bin"));
     QVERIFY(writeFile(path, bytes));
     char output[VYMd5::kDigestTextSize];
-    QCOMPARE(VYMd5::fileMd5(path, output), 0);
+    QCOMPARE(VYMd5::fileMd5(path, kAnySize, output), 0);
     QCOMPARE(QByteArray(output), referenceMd5(bytes));
 }
 
@@ -145,7 +146,7 @@ void TestVYMd5::fileDigestFailsWithoutTouchingOutput()
     QFETCH(QString, path);
     char output[VYMd5::kDigestTextSize];
     std::memset(output, 'x', sizeof(output));
-    QCOMPARE(VYMd5::fileMd5(path, output), -1);
+    QCOMPARE(VYMd5::fileMd5(path, kAnySize, output), -1);
     QCOMPARE(QByteArray(output, sizeof(output)), QByteArray(sizeof(output), 'x'));
 }
 
@@ -202,7 +203,7 @@ void TestVYMd5::sampledHashReadsTheExpectedBlocks()
     QVERIFY(writeFile(path, bytes));
 
     const QByteArray expected = referenceBlocksMd5(bytes, blockCount, blockDistance, blockLength);
-    QCOMPARE(VYMd5::sampleFileHash(path, blockMaxSize, sampleNum), expected);
+    QCOMPARE(VYMd5::sampleFileHash(path, kAnySize, blockMaxSize, sampleNum), expected);
     const bool wholeFile = size <= blockMaxSize;
     QCOMPARE(expected == referenceMd5(bytes), wholeFile);
 }
@@ -244,13 +245,13 @@ void TestVYMd5::sampledHashWithoutUsableLayoutIsEmptyDigest()
     } else {
         QVERIFY(writeFile(path, randomBytes(size, 5)));
     }
-    QCOMPARE(VYMd5::sampleFileHash(path, blockMaxSize, sampleNum), kEmptyDigest);
+    QCOMPARE(VYMd5::sampleFileHash(path, kAnySize, blockMaxSize, sampleNum), kEmptyDigest);
     QFile::remove(path);
 }
 
 void TestVYMd5::sampledHashOfMissingFileIsEmpty()
 {
-    QVERIFY(VYMd5::sampleFileHash(filePath(QStringLiteral("missing.bin")), 1000, 10.0).isEmpty());
+    QVERIFY(VYMd5::sampleFileHash(filePath(QStringLiteral("missing.bin")), kAnySize, 1000, 10.0).isEmpty());
 }
 
 // Read system calls of this process so far (Linux keeps the count in /proc/self/io).
@@ -305,7 +306,7 @@ void TestVYMd5::closeBlocksAreReadInLargeChunks()
 
     const qint64 readsBefore = readCallCount();
     QVERIFY(readsBefore >= 0);
-    QCOMPARE(VYMd5::sampleFileHash(path, blockMaxSize, sampleNum), expected);
+    QCOMPARE(VYMd5::sampleFileHash(path, kAnySize, blockMaxSize, sampleNum), expected);
     const qint64 reads = readCallCount() - readsBefore;
     QVERIFY2(reads < 100, qPrintable(QStringLiteral("%1 reads for %2 blocks").arg(reads).arg(blockCount)));
     QFile::remove(path);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -157,7 +158,7 @@ void TestVYGameFileHelper::checkFileMd5()
     QFETCH(bool, mismatchLogged);
 
     VYLogCapture capture;
-    QCOMPARE(VYGameFileHelper::checkFileMd5(path, md5), result);
+    QCOMPARE(VYGameFileHelper::checkFileMd5(path, std::numeric_limits<qint64>::max(), md5), result);
     const QString mismatch = QStringLiteral("%1 != %2").arg(md5, QString::fromLatin1(m_contentMd5));
     QCOMPARE(capture.contains(mismatch, VYLogInfo), mismatchLogged);
     if (!mismatchLogged)

@@ -331,7 +331,7 @@ private slots:
             QVERIFY(writeBytes(path, local));
         const qint64 blockSize = 4;
         if (historySample == "*")
-            historySample = QString::fromLatin1(VYMd5::sampleFileHash(path, blockSize, historySampleNum));
+            historySample = QString::fromLatin1(VYMd5::sampleFileHash(path, local.size(), blockSize, historySampleNum));
         QJsonArray history;
         if (!historyMd5.isNull())
             history.append(historyEntry(dest, historyMd5, historySample, local.size()));

@@ -184,7 +184,7 @@ private slots:
 
         // The changed last byte of tail.bin lies outside every sampled block.
         const QString tail = m_installDir + "/Data/tail.bin";
-        QCOMPARE(QString::fromLatin1(VYMd5::sampleFileHash(tail, kSampleBlock, double(kSampleNum))),
+        QCOMPARE(QString::fromLatin1(VYMd5::sampleFileHash(tail, QFileInfo(tail).size(), kSampleBlock, double(kSampleNum))),
                  sampleHashOf("Data/tail.bin"));
     }
 

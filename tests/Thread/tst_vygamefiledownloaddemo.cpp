@@ -92,10 +92,10 @@ private slots:
             QCOMPARE(entry.getCdnUrl(), kOrigin + "/cdn-fast/" + base + entry.dest);
             QCOMPARE(QFileInfo(path).size(), entry.size);
             char md5[VYMd5::kDigestTextSize];
-            QCOMPARE(VYMd5::fileMd5(path, md5), 0);
+            QCOMPARE(VYMd5::fileMd5(path, entry.size, md5), 0);
             QCOMPARE(QString::fromLatin1(md5), entry.md5);
             const QByteArray sampled =
-                VYMd5::sampleFileHash(path, data->getSampleBlockMaxSize(), double(data->getSampleNum()));
+                VYMd5::sampleFileHash(path, entry.size, data->getSampleBlockMaxSize(), double(data->getSampleNum()));
             QCOMPARE(QString::fromLatin1(sampled), entry.sampleHash);
         }
         QCOMPARE(dests.size(), 12);

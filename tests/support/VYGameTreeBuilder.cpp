@@ -28,7 +28,7 @@ QString sampleHashOf(const QByteArray &content, qint64 sampleNum, qint64 sampleB
     QTemporaryFile file;
     if (!file.open() || file.write(content) != content.size() || !file.flush())
         return QString();
-    return QString::fromLatin1(VYMd5::sampleFileHash(file.fileName(), sampleBlockMaxSize, double(sampleNum)));
+    return QString::fromLatin1(VYMd5::sampleFileHash(file.fileName(), content.size(), sampleBlockMaxSize, double(sampleNum)));
 }
 }
 
