@@ -1,7 +1,9 @@
 #include "Common/VYPictureReader.h"
 
+#include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
@@ -18,15 +20,16 @@ QSize decodedSize(const QSize &declared, const QSize &shownSize, Qt::AspectRatio
 }
 }
 
-bool VYPictureReader::read(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode, QImage &image,
-                           bool *tooLarge)
+bool VYPictureReader::read(const QString &path, qint64 maxBytes, const QSize &shownSize, Qt::AspectRatioMode mode,
+                           QImage &image, bool *tooLarge)
 {
     image = QImage();
     if (tooLarge)
         *tooLarge = false;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    QFile file;
+    if (VYPlatformOwnFile::open(file, path, maxBytes) != VYPlatformOwnFile::Ok)
         return false;
-    QImageReader reader(path);
+    QImageReader reader(&file);
     // The header's claim decides before any pixel is decoded: a small file can name a huge picture.
     const QSize declared = declaredSize(reader);
     if (!declared.isValid())
@@ -42,10 +45,11 @@ bool VYPictureReader::read(const QString &path, const QSize &shownSize, Qt::Aspe
     return reader.read(&image) && !image.isNull();
 }
 
-QPixmap VYPictureReader::readPixmap(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode)
+QPixmap VYPictureReader::readPixmap(const QString &path, qint64 maxBytes, const QSize &shownSize,
+                                    Qt::AspectRatioMode mode)
 {
     QImage image;
-    if (!read(path, shownSize, mode, image))
+    if (!read(path, maxBytes, shownSize, mode, image))
         return QPixmap();
     return QPixmap::fromImage(image);
 }

@@ -18,13 +18,15 @@ public:
 
     // The picture at path decoded at shownSize: exactly that size with
     // Qt::IgnoreAspectRatio, the largest size that fits it with Qt::KeepAspectRatio;
-    // an empty shownSize keeps the picture's own size. False and a null image when the
-    // file is missing, refused or does not decode; tooLarge then tells a refusal for
-    // its declared size. Any thread.
-    static bool read(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode, QImage &image,
-                     bool *tooLarge = nullptr);
+    // an empty shownSize keeps the picture's own size. The file is one of our own
+    // pictures of at most maxBytes bytes (VYPlatformOwnFile). False and a null image
+    // when the file is missing, is not such a file, is refused or does not decode;
+    // tooLarge then tells a refusal for its declared size. Any thread.
+    static bool read(const QString &path, qint64 maxBytes, const QSize &shownSize, Qt::AspectRatioMode mode,
+                     QImage &image, bool *tooLarge = nullptr);
     // The same as a pixmap, null when refused. GUI thread.
-    static QPixmap readPixmap(const QString &path, const QSize &shownSize, Qt::AspectRatioMode mode);
+    static QPixmap readPixmap(const QString &path, qint64 maxBytes, const QSize &shownSize,
+                              Qt::AspectRatioMode mode);
     // The size the picture's header declares, read without decoding a pixel; invalid
     // when it declares none.
     static QSize declaredSize(QImageReader &reader);

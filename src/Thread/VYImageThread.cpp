@@ -152,7 +152,7 @@ QPixmap *VYImageThread::loadPixmap(const QString &path)
 
 bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *tooLarge)
 {
-    return VYPictureReader::read(path, scaledSize, Qt::IgnoreAspectRatio, image, tooLarge);
+    return VYPictureReader::read(path, kMaxPictureBytes, scaledSize, Qt::IgnoreAspectRatio, image, tooLarge);
 }
 
 void VYImageThread::run()

@@ -1,6 +1,7 @@
 #include "Widget/VYStripIcon.h"
 
 #include "Common/VYPictureReader.h"
+#include "Thread/VYIconDownloadThread.h"
 #include "Widget/VYStripPopup.h"
 
 #include <QCursor>
@@ -14,7 +15,7 @@ VYStripIcon::VYStripIcon(QWidget *strip)
 
 void VYStripIcon::loadIconPicture(const QString &path)
 {
-    m_icon = VYPictureReader::readPixmap(path, QSize(kIconSide, kIconSide), Qt::KeepAspectRatio);
+    m_icon = VYPictureReader::readPixmap(path, VYIconDownloadThread::kMaxIconBytes, QSize(kIconSide, kIconSide), Qt::KeepAspectRatio);
 }
 
 void VYStripIcon::setHovered(bool hovered)

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 namespace {
+constexpr qint64 kAnyBytes = 64 * 1024 * 1024;
 constexpr int kServerError = 90002;
 
 QByteArray pngOf(const QSize &size)
@@ -71,8 +72,8 @@ private slots:
         VYTrackCapture tracks;
         QImage image(1, 1, QImage::Format_RGB32);
         const bool loads = decodedSize.isValid();
-        QCOMPARE(VYPictureReader::read(path, shownSize, Qt::AspectRatioMode(mode), image), loads);
-        const QPixmap pixmap = VYPictureReader::readPixmap(path, shownSize, Qt::AspectRatioMode(mode));
+        QCOMPARE(VYPictureReader::read(path, kAnyBytes, shownSize, Qt::AspectRatioMode(mode), image), loads);
+        const QPixmap pixmap = VYPictureReader::readPixmap(path, kAnyBytes, shownSize, Qt::AspectRatioMode(mode));
         QCOMPARE(image.isNull(), !loads);
         QCOMPARE(pixmap.isNull(), !loads);
         if (loads) {
@@ -94,10 +95,10 @@ private slots:
         VYTrackCapture tracks;
         QImage image;
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(!VYPictureReader::read(first, QSize(28, 28), Qt::KeepAspectRatio, image));
-            QVERIFY(VYPictureReader::readPixmap(first, QSize(28, 28), Qt::KeepAspectRatio).isNull());
+            QVERIFY(!VYPictureReader::read(first, kAnyBytes, QSize(28, 28), Qt::KeepAspectRatio, image));
+            QVERIFY(VYPictureReader::readPixmap(first, kAnyBytes, QSize(28, 28), Qt::KeepAspectRatio).isNull());
         }
-        QVERIFY(!VYPictureReader::read(second, QSize(28, 28), Qt::KeepAspectRatio, image));
+        QVERIFY(!VYPictureReader::read(second, kAnyBytes, QSize(28, 28), Qt::KeepAspectRatio, image));
         const QList<QJsonObject> sent = tracks.events(kServerError);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[0].value("msg").toString(),

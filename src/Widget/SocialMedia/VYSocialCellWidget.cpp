@@ -3,6 +3,7 @@
 #include "Common/VYLog.h"
 #include "Common/VYPictureReader.h"
 #include "Model/VYSocialModel.h"
+#include "Thread/VYIconDownloadThread.h"
 #include "System/VYFontManager.h"
 #include "Widget/SocialMedia/VYSocialLabel.h"
 #include "Widget/VYElidedText.h"
@@ -76,7 +77,7 @@ void VYSocialCellWidget::addFullBody()
         m_qrCodeLabel = new QLabel;
         m_qrCodeLabel->setFixedSize(kQrCodeSide, kQrCodeSide);
         const QPixmap qrCode =
-            VYPictureReader::readPixmap(qrPath, QSize(kQrCodeSide, kQrCodeSide), Qt::KeepAspectRatio);
+            VYPictureReader::readPixmap(qrPath, VYIconDownloadThread::kMaxIconBytes, QSize(kQrCodeSide, kQrCodeSide), Qt::KeepAspectRatio);
         if (!qrCode.isNull())
             m_qrCodeLabel->setPixmap(qrCode);
         else
