@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// What another program, a restore tool or a broken copy can leave in the place of a
+// file the launcher keeps: a FIFO (a read of it would wait for a writer for ever), a
+// link to an endless device, or a regular file past the size its kind allows.
+class VYHostileFile
+{
+public:
+    enum Kind { Fifo, LinkToZero, LinkToRandom, Oversized };
+
+    // Replaces whatever holds path (a file or a link; folders are made) with kind.
+    // oversizeBytes is the size of the Oversized file (sparse: cheap on disk).
+    static bool place(const QString &path, Kind kind, qint64 oversizeBytes = 0);
+    static const char *name(Kind kind);
+    // Whether path still holds the kind placed there (a FIFO, a link, a file of that size).
+    static bool stillThere(const QString &path, Kind kind);
+
+    // Every kind, for the rows of a data-driven test.
+    static QList<Kind> kinds();
+};
