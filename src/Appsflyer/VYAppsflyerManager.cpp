@@ -3,6 +3,9 @@
 #include "Common/VYEncryptUtil.h"
 #include "Common/VYLog.h"
 #include "Common/VYSingleton.h"
+#include "File/VYFileUtil.h"
+#include "File/VYIniRecord.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Platform/VYPlatformClock.h"
 #include "Platform/VYPlatformPaths.h"
 #include "System/VYAppInfo.h"
@@ -221,16 +224,20 @@ void VYAppsflyerManager::increaseCounter()
 
 QString VYAppsflyerManager::readRegistryValue(const QString &name) const
 {
-    if (m_registryPath.isEmpty() || !QFileInfo::exists(m_registryPath))
+    if (m_registryPath.isEmpty())
         return QString();
-    QSettings settings(m_registryPath, QSettings::IniFormat);
-    return settings.value(name).toString();
+    return VYIniRecord(m_registryPath, VYFileUtil::kSmallRecordMaxBytes).value(name);
 }
 
 void VYAppsflyerManager::writeRegistryValue(const QString &name, const QString &value) const
 {
     if (m_registryPath.isEmpty() || !QDir().mkpath(QFileInfo(m_registryPath).path()))
         return;
+    // The settings class reads the file before it writes: one that is not a regular file
+    // within its size is dropped first, as damaged, and the values start again.
+    const int status = VYIniRecord(m_registryPath, VYFileUtil::kSmallRecordMaxBytes).status();
+    if (status == VYPlatformOwnFile::NotRegular || status == VYPlatformOwnFile::TooLarge)
+        VYFileUtil::deleteFile(m_registryPath);
     QSettings settings(m_registryPath, QSettings::IniFormat);
     settings.setValue(name, value);
     settings.sync();

@@ -4,6 +4,7 @@
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
 #include "Platform/VYPlatformClock.h"
+#include "Platform/VYPlatformFile.h"
 #include "System/VYAppInfo.h"
 
 #include <QCoreApplication>
@@ -235,9 +236,11 @@ bool VYLog::writeBatch(std::deque<QByteArray> &batch)
     const QString name = currentFileName();
     if (name.isEmpty())
         return false;
-    QFile file(name);
-    if (!file.open(QIODevice::Append))
-        return false;
+    QFile file;
+    // A FIFO or a link in the log file's place is not written through (a FIFO would hold
+    // the writer for ever); the next name is worked out then.
+    if (!VYPlatformFile::openForAppendNoFollow(file, name, nullptr))
+        return true;
 
     QByteArray bytes;
     for (const QByteArray &record : batch) {
@@ -278,14 +281,15 @@ QString VYLog::calculateLogFileName()
         const QString suffix = i == 0 ? QString() : QStringLiteral("_%1").arg(i);
         const QString candidate = QStringLiteral("%1%2.log").arg(base, suffix);
         const QFileInfo info(candidate);
-        if (!info.exists() || info.size() < kMaxFileBytes)
+        const bool nothingThere = !info.exists() && !info.isSymLink();
+        const bool roomInFile = info.isFile() && !info.isSymLink() && info.size() < kMaxFileBytes;
+        if (nothingThere || roomInFile)
             name = candidate;
     }
     if (name.isEmpty()) {
+        // Emptied by removal: whatever holds the name goes, and the next write makes it anew.
         name = QStringLiteral("%1_%2.log").arg(base).arg(kFileSuffixCount - 1);
-        QFile reused(name);
-        if (reused.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            reused.close();
+        VYPlatformFile::deleteFile(name, nullptr);
     }
     if (name.size() >= 1024)
         return QString();

@@ -54,6 +54,8 @@ private:
 
     static void stopWriter();
     void deleteExpiredDayFolders();
+    // True when the file is full, or is not a regular file that takes lines: the name is
+    // worked out again then.
     bool writeBatch(std::deque<QByteArray> &batch);
     void setCurrentFileName(const QString &name);
 

@@ -4,6 +4,7 @@
 #include "Common/VYLog.h"
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
 
@@ -66,15 +67,19 @@ int VYFilePreference::updateLocked(const QString &path, const QString &key, cons
         return -1;
 
     QByteArray stored;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            VY_LOG_I("fail to open:%s", qUtf8Printable(path));
-            errorEvent = path.toUtf8() + " update open fail";
-            return -1;
-        }
-        stored = file.readAll();
-        file.close();
+    switch (VYFileUtil::readRecord(path, VYFileUtil::kSmallRecordMaxBytes, stored)) {
+    case VYPlatformOwnFile::Ok:
+    case VYPlatformOwnFile::Missing:
+        break;
+    case VYPlatformOwnFile::Unreadable:
+        VY_LOG_I("fail to open:%s", qUtf8Printable(path));
+        errorEvent = path.toUtf8() + " update open fail";
+        return -1;
+    default:
+        // Not a file of ours to read: damaged, as invalid data is.
+        errorEvent = "update preferce data is unvalid";
+        removeFileLocked(path);
+        return -1;
     }
 
     QByteArray text;
@@ -152,13 +157,11 @@ int VYFilePreference::read(QByteArray &data)
     data.clear();
     if (path.isEmpty())
         return -1;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray stored;
+    if (VYFileUtil::readRecord(path, VYFileUtil::kSmallRecordMaxBytes, stored) != VYPlatformOwnFile::Ok) {
         VY_LOG_I("fail to open:%s", qUtf8Printable(path));
         return -1;
     }
-    const QByteArray stored = file.readAll();
-    file.close();
 
     int unscrambled = -1;
     if (!stored.isEmpty()) {

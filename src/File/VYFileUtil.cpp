@@ -2,13 +2,13 @@
 
 #include "Common/VYLog.h"
 #include "Platform/VYPlatformFile.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -263,15 +263,19 @@ bool VYFileUtil::isSafeRemotePath(const QString &remotePath)
 
 bool VYFileUtil::writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    // Unbuffered: a short write (full disk) is seen here, not lost in a buffer.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    int errorCode = 0;
+    if (VYPlatformFile::replaceFile(path, bytes, &errorCode))
+        return true;
+    VY_LOG_I("code:%d,fail to write file:%s", errorCode, qUtf8Printable(path));
+    return false;
+}
+
+int VYFileUtil::readRecord(const QString &path, qint64 maxBytes, QByteArray &content)
+{
+    const int status = VYPlatformOwnFile::read(path, maxBytes, content);
+    if (status != VYPlatformOwnFile::Ok && status != VYPlatformOwnFile::Missing)
+        VY_LOG_W("record not read, %s: %s", VYPlatformOwnFile::statusText(status), qUtf8Printable(path));
+    return status;
 }
 
 bool VYFileUtil::deleteFile(const QString &path)

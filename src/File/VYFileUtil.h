@@ -60,8 +60,20 @@ public:
     static bool isSafeRemotePath(const QString &remotePath);
 
     // Replaces path with bytes through a temporary file; the old file stays intact
-    // until the new one is complete. False when anything failed.
+    // until the new one is complete, and a link or FIFO in path's place is replaced,
+    // never written through. False when anything failed.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+    // The most a small record of ours may hold (preferences, parameters, settings, ids,
+    // stamps): far more than the launcher ever writes to one.
+    static constexpr qint64 kSmallRecordMaxBytes = 1024 * 1024;
+    // The most a record that lists the game's files may hold (the version record, the
+    // check lists): four times the largest file list a server may send (16 MiB).
+    static constexpr qint64 kFileListRecordMaxBytes = 64 * 1024 * 1024;
+    // Reads a record of ours (VYPlatformOwnFile::read): the status, Ok with its bytes.
+    // A record that is there but is not a regular file within maxBytes is logged; the
+    // caller treats it as damaged.
+    static int readRecord(const QString &path, qint64 maxBytes, QByteArray &content);
 
     // Deletes a file through Qt, then through the operating system's own call,
     // logging the outcome of that second try. True when the file is gone.

@@ -3,6 +3,7 @@
 #include "Common/VYLog.h"
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "System/VYSystem.h"
 
 #include <QFile>
@@ -28,14 +29,17 @@ bool VYGameDownloadParams::readObject(const QString &path, QJsonObject &object, 
 {
     missing = false;
     damaged = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray contents;
+    const int status = VYFileUtil::readRecord(path, VYFileUtil::kSmallRecordMaxBytes, contents);
+    if (status == VYPlatformOwnFile::Missing || status == VYPlatformOwnFile::Unreadable) {
         VY_LOG_I("fail to open file:%s", qUtf8Printable(path));
         missing = true;
         return false;
     }
-    const QByteArray contents = file.readAll();
-    file.close();
+    if (status != VYPlatformOwnFile::Ok) {
+        damaged = true;
+        return false;
+    }
     if (contents.isEmpty())
         return true;
     const QJsonDocument document = QJsonDocument::fromJson(contents);

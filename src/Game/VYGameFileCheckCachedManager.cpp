@@ -6,6 +6,7 @@
 #include "File/VYFileUtil.h"
 #include "Game/VYGameFileDataManager.h"
 #include "Model/VYGameFileMode.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "System/VYSystem.h"
 
 #include <QDir>
@@ -86,13 +87,9 @@ bool VYGameFileCheckCachedManager::readListFile(const QString &path, QByteArray 
     content.clear();
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    content = file.readAll();
-    return true;
+    // A list that is missing, or not a regular file within its size, reads as empty:
+    // one that does not parse, as a damaged list does.
+    return VYFileUtil::readRecord(path, VYFileUtil::kFileListRecordMaxBytes, content) != VYPlatformOwnFile::Unreadable;
 }
 
 // --- Start-up tables ---

@@ -83,7 +83,8 @@ private:
     int addItem(Kind &kind, const VYGameFileMode *entry, bool bNeedDownload, int threadIndex);
     void saveItems(Kind &kind, int index);
     void findIn(const Kind &kind, const QString &dest, bool &bFound, bool &bCachedNeedDownload);
-    // False when the file exists but cannot be read; a missing file reads as empty.
+    // False when the file exists but cannot be read; a missing file, or one that is not
+    // a regular file within its size, reads as empty.
     static bool readListFile(const QString &path, QByteArray &content);
 
     QMutex m_mutex;

@@ -9,6 +9,7 @@
 #include "Game/VYGameFileManager.h"
 #include "Game/VYGameListDiffManager.h"
 #include "Platform/VYPlatformFile.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 #include "Report/VYTrackData.h"
 #include "Report/VYTrackEventId.h"
@@ -698,11 +699,15 @@ QString VYGameFileDataManager::getVersionFilePath()
 
 bool VYGameFileDataManager::readVersionRecord(const QString &path, QJsonObject &root, QString &parseError)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    const int status = VYFileUtil::readRecord(path, VYFileUtil::kFileListRecordMaxBytes, content);
+    if (status == VYPlatformOwnFile::Missing || status == VYPlatformOwnFile::Unreadable)
         return false;
-    const QByteArray content = file.readAll();
-    file.close();
+    if (status != VYPlatformOwnFile::Ok) {
+        // Damaged, as a record that does not parse is.
+        parseError = QString::fromLatin1(VYPlatformOwnFile::statusText(status));
+        return true;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError || document.isNull() || document.isEmpty())
@@ -833,6 +838,8 @@ int VYGameFileDataManager::isIgnoreDirDiffNeedDownload(const QString &dest, qint
     // no other worker waits for it.
     QString historyMd5;
     QString historySampleHash;
+    // The most a file that matches may hold: the size either list gives it.
+    qint64 maxBytes = size;
     qint64 sampleNum = 0;
     qint64 sampleBlockMaxSize = 0;
     {
@@ -842,6 +849,7 @@ int VYGameFileDataManager::isIgnoreDirDiffNeedDownload(const QString &dest, qint
             return 1;
         historyMd5 = found->second->md5;
         historySampleHash = found->second->sampleHash;
+        maxBytes = qMax(maxBytes, found->second->size);
         sampleNum = m_versionRecord.historySampleNum;
         sampleBlockMaxSize = m_versionRecord.historySampleBlockMaxSize;
     }
@@ -859,14 +867,14 @@ int VYGameFileDataManager::isIgnoreDirDiffNeedDownload(const QString &dest, qint
     bool matched = false;
     if (bSampleHashSwitch && !historySampleHash.isEmpty() && sampleNum > 0 && sampleBlockMaxSize > 0) {
         noteFileHashed(localPath);
-        const QByteArray hash = VYMd5::sampleFileHash(localPath, size, sampleBlockMaxSize, double(sampleNum));
+        const QByteArray hash = VYMd5::sampleFileHash(localPath, maxBytes, sampleBlockMaxSize, double(sampleNum));
         if (hash.isEmpty())
             return 1;
         matched = QString::fromLatin1(hash).endsWith(historySampleHash);
     } else {
         noteFileHashed(localPath);
         char hash[VYMd5::kDigestTextSize];
-        if (VYMd5::fileMd5(localPath, size, hash) != 0) {
+        if (VYMd5::fileMd5(localPath, maxBytes, hash) != 0) {
             VY_LOG_I("fail to get localPath md5: %s", qUtf8Printable(localPath));
             return 1;
         }

@@ -4,11 +4,13 @@
 #include "Common/VYMd5.h"
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
 
 #include <QFile>
 #include <QStringList>
+#include <limits>
 
 VYGameFileHelper *VYGameFileHelper::instance()
 {
@@ -79,8 +81,14 @@ qint64 VYGameFileHelper::getGameFileCacheSize(const QString &dest)
     QString path;
     if (getGameCacheFilePath(path, dest) != 0)
         return 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    return regularFileSize(path);
+}
+
+qint64 VYGameFileHelper::regularFileSize(const QString &path)
+{
+    QFile file;
+    const int status = VYPlatformOwnFile::open(file, path, std::numeric_limits<qint64>::max());
+    if (status != VYPlatformOwnFile::Ok) {
         VY_LOG_I("open file error:%s", qUtf8Printable(path));
         return 0;
     }

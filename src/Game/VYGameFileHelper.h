@@ -19,12 +19,15 @@ public:
     // is not an unsigned 32-bit decimal number. With unequal part counts the
     // version with more parts is the newer one, whatever the numbers.
     static int compareVersion(const QString &src, const QString &dst);
-    // True when the file's MD5 text equals md5 exactly (lowercase digits).
-    // Whether path is a regular file of at most maxBytes bytes whose MD5 is md5.
+    // True when path is a regular file of at most maxBytes bytes whose MD5 text equals
+    // md5 exactly (lowercase digits); false also on a stop request.
     static bool checkFileMd5(const QString &path, qint64 maxBytes, const QString &md5,
                              const VYMd5::StopRequested &stopRequested = {});
     // Size of dest's copy in the download cache; 0 when it is missing or unreadable.
     static qint64 getGameFileCacheSize(const QString &dest);
+    // Size of the regular file at path, found without blocking; 0 when it is missing,
+    // unreadable or not a regular file (a FIFO, a device).
+    static qint64 regularFileSize(const QString &path);
     // 0 with path set to dest's place in the download cache; -1 with path empty
     // when dest is empty or unsafe, or the cache folder is unknown.
     static int getGameCacheFilePath(QString &path, const QString &dest);

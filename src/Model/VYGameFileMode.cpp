@@ -85,8 +85,18 @@ bool VYGameFileMode::cacheCopyPath(QString *path) const
 bool VYGameFileMode::checkCacheFile()
 {
     QString path;
-    // A link in the copy's place is not a copy: what it points at is someone else's.
-    if (!cacheCopyPath(&path) || !QFile::exists(path) || QFileInfo(path).isSymLink()) {
+    if (!cacheCopyPath(&path)) {
+        doneSize = 0;
+        return false;
+    }
+    const QFileInfo info(path);
+    // A link in the copy's place is not a copy (what it points at is someone else's), nor
+    // is a FIFO or a device: either goes, and the file is downloaded again.
+    if (info.isSymLink() || (info.exists() && !info.isFile() && !info.isDir())) {
+        deleteCacheFile();
+        return false;
+    }
+    if (!info.exists()) {
         doneSize = 0;
         return false;
     }
@@ -113,12 +123,8 @@ bool VYGameFileMode::deleteCacheFile()
     if (!info.exists() && !info.isSymLink())
         return false;
 
-    qint64 fileSize = 0;
-    if (!info.isSymLink()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            fileSize = file.size();
-    }
+    // Read from the entry, never by opening: a FIFO in the copy's place would not open.
+    const qint64 fileSize = info.isSymLink() ? 0 : info.size();
     // A link in the copy's place goes itself, never what it points at.
     const bool removed = QFile::remove(path);
     if (!removed)

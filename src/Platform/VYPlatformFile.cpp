@@ -46,6 +46,15 @@ bool copyAll(int from, int to)
     }
 }
 
+// 0 when fd is a regular file; else EACCES, or the errno of a failed look.
+int regularFileError(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    return S_ISREG(info.st_mode) ? 0 : EACCES;
+}
+
 QString nearestExistingFolder(const QString &path)
 {
     QString candidate = QDir::cleanPath(QDir::fromNativeSeparators(path));
@@ -72,10 +81,18 @@ bool VYPlatformFile::deleteFile(const QString &path, int *errorCode)
 bool VYPlatformFile::openForAppendNoFollow(QFile &file, const QString &path, int *errorCode)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Non-blocking, and a regular file only: a write to a FIFO in the file's place would
+    // wait for a reader for ever.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errorCode)
             *errorCode = errno;
+        return false;
+    }
+    if (const int error = regularFileError(fd)) {
+        ::close(fd);
+        if (errorCode)
+            *errorCode = error;
         return false;
     }
     if (file.open(fd, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
@@ -86,15 +103,53 @@ bool VYPlatformFile::openForAppendNoFollow(QFile &file, const QString &path, int
     return false;
 }
 
+namespace {
+// A name beside target that no other writer of this process or another uses.
+QByteArray temporaryNameBeside(const QByteArray &target)
+{
+    static std::atomic<unsigned> counter{0};
+    return target + ".vytmp." + QByteArray::number(qint64(::getpid())) + '.'
+           + QByteArray::number(counter.fetch_add(1, std::memory_order_relaxed));
+}
+}
+
+bool VYPlatformFile::replaceFile(const QString &path, const QByteArray &bytes, int *errorCode)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = temporaryNameBeside(target);
+    // O_EXCL with O_NOFOLLOW: a fresh file of our own, never one a link leads to.
+    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int error = out < 0 ? errno : 0;
+    if (out >= 0) {
+        int writeError = 0;
+        if (!writeAll(out, bytes.constData(), bytes.size(), &writeError))
+            error = writeError ? writeError : EIO;
+        else if (::fsync(out) != 0)
+            error = errno;
+        if (::close(out) != 0 && !error)
+            error = errno;
+        // rename replaces a link in path's place itself.
+        if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+            error = errno;
+        if (error)
+            ::unlink(temporary.constData());
+    }
+    if (error && errorCode)
+        *errorCode = error;
+    return error == 0;
+}
+
 bool VYPlatformFile::copyFileOverwrite(const QString &source, const QString &target, int *errorCode)
 {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
     const QByteArray temporary = to + ".vycopy";
     int error = 0;
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         error = errno;
+    } else if ((error = regularFileError(in)) != 0) {
+        ::close(in);
     } else {
         // A fresh file of our own: never written through a link left under that name.
         ::unlink(temporary.constData());
@@ -172,12 +227,7 @@ bool VYPlatformFile::openRegularNoFollow(QFile &file, const QString &path, int *
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking: a FIFO in the file's place must not hold the caller.
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) != 0)
-        error = errno;
-    else if (fd >= 0 && !S_ISREG(info.st_mode))
-        error = EACCES;
+    const int error = fd < 0 ? errno : regularFileError(fd);
     if (error == 0 && file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return true;
     if (fd >= 0)

@@ -11,10 +11,17 @@ public:
     // Removes the file; on failure errorCode receives errno. True on success.
     static bool deleteFile(const QString &path, int *errorCode);
     // Opens path for reading and appending in file, creating it when missing; a link in
-    // path's own place is refused, never followed. On failure errorCode receives errno.
+    // path's own place is refused, never followed (ELOOP), and so is anything but a
+    // regular file (EACCES). On failure errorCode receives errno.
     static bool openForAppendNoFollow(QFile &file, const QString &path, int *errorCode);
     // Copies source over target through a temporary file beside the target, then a rename.
+    // Reads source only when it is a regular file (a FIFO would hold the copy).
     static bool copyFileOverwrite(const QString &source, const QString &target, int *errorCode);
+    // Replaces path with bytes: a new file beside it, written, flushed to disk and renamed
+    // over it. Whatever held path (a file, a FIFO, a link) is replaced, never written
+    // through; the old file stays whole until the rename. On failure errorCode receives
+    // errno and path is untouched.
+    static bool replaceFile(const QString &path, const QByteArray &bytes, int *errorCode);
     // Bytes free for the user on the volume that holds path (or its nearest existing
     // parent); -1 when unknown. Tests may replace the source.
     static qint64 bytesAvailable(const QString &path);

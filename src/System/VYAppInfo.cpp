@@ -5,6 +5,7 @@
 #include "File/VYFileUtil.h"
 #include "File/VYFilePreference.h"
 #include "Platform/VYPlatformClock.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Platform/VYPlatformPaths.h"
 #include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
@@ -75,22 +76,29 @@ VYAppInfo::VYAppInfo()
     IsNeedClearCachedImages();
 }
 
+void VYAppInfo::setPendingReport(const char *message)
+{
+    m_pendingReport = message;
+    m_hasPendingReport.store(true, std::memory_order_release);
+}
+
 bool VYAppInfo::checkIsTestEnv()
 {
     const QString path = VYSystem::instance()->getCacheFilePath(QStringLiteral("VYConfig.json"));
-    QFile file(path);
-    if (path.isEmpty() || !file.exists()) {
+    QByteArray content;
+    const int status = VYFileUtil::readRecord(path, VYFileUtil::kSmallRecordMaxBytes, content);
+    if (status == VYPlatformOwnFile::Missing) {
         VY_LOG_I("current Formal env");
         return false;
     }
     VY_LOG_I("localFile exists");
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (status != VYPlatformOwnFile::Ok) {
         VY_LOG_I("failed to open file,current Formal env");
+        if (status != VYPlatformOwnFile::Unreadable)
+            setPendingReport("VYConfig.json: not a regular file of at most 1 MiB, file not used");
         return false;
     }
     VY_LOG_I("current test env");
-    const QByteArray content = file.readAll();
-    file.close();
     VY_LOG_I("%s", content.constData());
 
     const QJsonDocument document = QJsonDocument::fromJson(content);
@@ -110,8 +118,7 @@ bool VYAppInfo::checkIsTestEnv()
         gameId = config.value(QLatin1String("gameId")).toString();
     // The ids become folder names: only plain ones are taken.
     if (!isPlainName(gameId) || !isPlainName(QString::number(appId))) {
-        m_pendingReport = "VYConfig.json: gameId or appId is not a plain name, file not used";
-        m_hasPendingReport.store(true, std::memory_order_release);
+        setPendingReport("VYConfig.json: gameId or appId is not a plain name, file not used");
         return false;
     }
     m_appId = appId;
@@ -270,13 +277,14 @@ void VYAppInfo::IsNeedClearCachedImages()
         VY_LOG_E("cache folder is unknown, no %s", "local_record.json");
         return;
     }
-    QFile record(path);
-    if (!record.open(QIODevice::ReadWrite)) {
+    QByteArray content;
+    const int status = VYFileUtil::readRecord(path, VYFileUtil::kSmallRecordMaxBytes, content);
+    if (status == VYPlatformOwnFile::Unreadable) {
         VY_LOG_E("failed to open file:%s", qUtf8Printable(path));
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(record.readAll());
-    record.close();
+    // A record that is not a regular file within its size reads as one without a time.
+    const QJsonDocument document = QJsonDocument::fromJson(content);
     const QString lastText = document.object().value(QStringLiteral("time")).toString();
 
     quint32 lastTime = 0;

@@ -71,6 +71,8 @@ private:
     };
 
     bool checkIsTestEnv();
+    // Sent as an error event once this object is published (instance()).
+    void setPendingReport(const char *message);
     void initResourceUrls(const QString &gameId, int appId, bool testEnv);
     void IsNeedClearCachedImages();
     QString takeNext(RotatingList &list);

@@ -1,12 +1,13 @@
 #include "System/VYDeploySettings.h"
 
-#include <QFileInfo>
-#include <QSettings>
+#include "File/VYFileUtil.h"
+#include "File/VYIniRecord.h"
+#include "Platform/VYPlatformOwnFile.h"
 
 namespace {
-QString readText(QSettings &settings, const char *key, const QString &fallback)
+QString readText(const VYIniRecord &settings, const char *key, const QString &fallback)
 {
-    const QString value = settings.value(QLatin1String(key)).toString().trimmed();
+    const QString value = settings.value(QLatin1String(key)).trimmed();
     return value.isEmpty() ? fallback : value;
 }
 
@@ -38,10 +39,12 @@ VYDeploySettings VYDeploySettings::load(const QString &applicationDir)
     result.appsflyerBaseUrl = QStringLiteral("https://events.trevanis-ashmoor.example");
     result.appsflyerAppId = QStringLiteral("example.trevanisashmoor.launcher");
 
-    const QString path = applicationDir + QLatin1Char('/') + fileName();
-    if (applicationDir.isEmpty() || !QFileInfo::exists(path))
+    if (applicationDir.isEmpty())
         return result;
-    QSettings settings(path, QSettings::IniFormat);
+    // A file that is missing, or is not a regular file within its size, leaves the defaults.
+    const VYIniRecord settings(applicationDir + QLatin1Char('/') + fileName(), VYFileUtil::kSmallRecordMaxBytes);
+    if (settings.status() != VYPlatformOwnFile::Ok)
+        return result;
     result.primaryCdnHost = withoutTrailingSlash(readText(settings, "hosts/primary_cdn", result.primaryCdnHost));
     result.secondaryCdnHost = withoutTrailingSlash(readText(settings, "hosts/secondary_cdn", result.secondaryCdnHost));
     result.webCdnHost = withoutTrailingSlash(readText(settings, "hosts/web_cdn", result.webCdnHost));

@@ -6,6 +6,7 @@
 #include "File/VYFileUtil.h"
 #include "Platform/VYPlatformAutostart.h"
 #include "Platform/VYPlatformFile.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Platform/VYPlatformPaths.h"
 #include "Platform/VYPlatformProcess.h"
 #include "Platform/VYSingleInstance.h"
@@ -92,10 +93,10 @@ void VYLauncherSetting::readAutoStart()
     const QString path = autostartEntryPath();
     if (path.isEmpty())
         return;
-    QFile entry(path);
-    if (!entry.open(QIODevice::ReadOnly))
+    QByteArray entry;
+    if (VYFileUtil::readRecord(path, VYFileUtil::kSmallRecordMaxBytes, entry) != VYPlatformOwnFile::Ok)
         return;
-    m_autoStart = VYPlatformAutostart::execValue(entry.readAll()).contains(QLatin1String(kLauncherExecutable));
+    m_autoStart = VYPlatformAutostart::execValue(entry).contains(QLatin1String(kLauncherExecutable));
 }
 
 void VYLauncherSetting::setAutoStart(bool autoStart)

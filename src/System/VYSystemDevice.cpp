@@ -5,6 +5,7 @@
 #include "File/VYFileUtil.h"
 #include "Platform/VYPlatformClock.h"
 #include "Platform/VYPlatformDevice.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "System/VYAppInfo.h"
 
 #include <QCoreApplication>
@@ -61,11 +62,12 @@ VYSystemDevice::VYSystemDevice()
 
 QString VYSystemDevice::loadOrCreateDeviceId(const QString &filePath, const QString &runGuid)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadWrite))
+    QByteArray content;
+    const int status = VYFileUtil::readRecord(filePath, VYFileUtil::kSmallRecordMaxBytes, content);
+    if (status == VYPlatformOwnFile::Unreadable)
         return QString();
-    const QByteArray content = file.readAll();
-    file.close();
+    // Not a regular file within its size: replaced, as a record that does not parse is.
+    const bool damaged = status != VYPlatformOwnFile::Ok && status != VYPlatformOwnFile::Missing;
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
@@ -73,7 +75,7 @@ QString VYSystemDevice::loadOrCreateDeviceId(const QString &filePath, const QStr
     object.insert(QStringLiteral("did"), runGuid);
     if (parseError.error != QJsonParseError::NoError) {
         const bool written = VYFileUtil::writeFileAtomically(filePath, didDocument(object));
-        if (content.isEmpty()) {
+        if (content.isEmpty() && !damaged) {
             VY_LOG_I("first open file :%s", qUtf8Printable(filePath));
             return runGuid;
         }

@@ -30,11 +30,6 @@ qint64 nowMs()
     return VYPlatformClock::currentDateTime().toMSecsSinceEpoch();
 }
 
-qint64 fileSizeOrZero(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.size() : 0;
-}
 }
 
 VYCDNHelperTHread::VYCDNHelperTHread(QObject *parent)
@@ -193,7 +188,7 @@ int VYCDNHelperTHread::startTask(const QString &cdnUrl, std::unique_ptr<VYGameFi
         return -1;
     }
     m_localFilePath = localPath;
-    entry->doneSize = fileSizeOrZero(m_localFilePath);
+    entry->doneSize = VYGameFileHelper::regularFileSize(m_localFilePath);
     const QString fileUrl = VYGameFileMode::cdnAddress(cdnUrl, entry->addressDest());
 
     {

@@ -221,7 +221,7 @@ bool VYGameFileMoveThread::renameOrCopy(const QString &source, const QString &ta
 {
     if (QFile::rename(source, target))
         return true;
-    if (QFile::copy(source, target) || VYPlatformFile::copyFileOverwrite(source, target, errorCode)) {
+    if (VYPlatformFile::copyFileOverwrite(source, target, errorCode)) {
         QFile::remove(source);
         return true;
     }
