@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool VYHostileFile::place(const QString &path, Kind kind, qint64 oversizeBytes)
+bool VYHostileFile::place(const QString &path, Kind kind, qint64 oversizeBytes, const QByteArray &content)
 {
     const QByteArray native = QFile::encodeName(path);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -21,6 +21,11 @@ bool VYHostileFile::place(const QString &path, Kind kind, qint64 oversizeBytes)
     case LinkToRandom:
         return ::symlink("/dev/urandom", native.constData()) == 0;
     case Oversized: {
+        if (!content.isEmpty()) {
+            QFile file(path);
+            const QByteArray padded = content + QByteArray(int(qMax<qint64>(0, oversizeBytes - content.size())), ' ');
+            return file.open(QIODevice::WriteOnly) && file.write(padded) == padded.size();
+        }
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;

@@ -12,8 +12,10 @@ public:
     enum Kind { Fifo, LinkToZero, LinkToRandom, Oversized };
 
     // Replaces whatever holds path (a file or a link; folders are made) with kind.
-    // oversizeBytes is the size of the Oversized file (sparse: cheap on disk).
-    static bool place(const QString &path, Kind kind, qint64 oversizeBytes = 0);
+    // oversizeBytes is the size of the Oversized file: content (a record that would be
+    // read as valid) padded with spaces to that size, or without content a sparse file.
+    static bool place(const QString &path, Kind kind, qint64 oversizeBytes = 0,
+                      const QByteArray &content = QByteArray());
     static const char *name(Kind kind);
     // Whether path still holds the kind placed there (a FIFO, a link, a file of that size).
     static bool stillThere(const QString &path, Kind kind);
