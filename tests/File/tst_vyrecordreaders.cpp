@@ -144,6 +144,8 @@ void TestVYRecordReaders::initTestCase()
     m_tracks.reset(new VYTrackCapture);
     QVERIFY(QDir().mkpath(m_roots->cacheFolder()));
     QVERIFY(QDir().mkpath(m_roots->cachePath()));
+    // Made now: made in a row, it would read (and drop) the lists before the row's call.
+    VYGameFileCheckCachedManager::instance();
 }
 
 QMap<QString, RecordCase> TestVYRecordReaders::recordCases() const
