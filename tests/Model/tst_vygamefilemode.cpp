@@ -1,9 +1,13 @@
 #include "Common/VYLog.h"
 #include "Game/VYGameFileDataManager.h"
+#include "Game/VYGameFileHelper.h"
 #include "Game/VYGameFileListFilter.h"
 #include "Model/VYGameFileMode.h"
 #include "support/VYGameTreeBuilder.h"
+#include "support/VYHangWatchdog.h"
+#include "support/VYHostileFile.h"
 #include "support/VYLogCapture.h"
+#include "support/VYPeakMemory.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
@@ -225,6 +229,45 @@ private slots:
         QCOMPARE(mode.checkCacheFile(), valid);
         QCOMPARE(mode.doneSize, doneSize);
         QCOMPARE(messages(tracks, 90002), serverErrors);
+        if (linked) {
+            // The link goes; what it pointed at stays.
+            QVERIFY(!QFileInfo(cachePath(dest)).isSymLink());
+            QCOMPARE(QFileInfo::exists(m_roots->root() + QStringLiteral("/elsewhere/") + dest), !linkedBytes.isNull());
+        }
+    }
+
+    // A FIFO or a link to a device in the copy's place is no copy: the check returns at
+    // once and it goes, so the file is downloaded again; a copy larger than the listed
+    // size is never read past that size.
+    void cacheCopyThatIsNoRegularFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (VYHostileFile::Kind kind : VYHostileFile::kinds())
+            QTest::newRow(VYHostileFile::name(kind)) << int(kind);
+    }
+
+    void cacheCopyThatIsNoRegularFile()
+    {
+        QFETCH(int, kind);
+        VYGameFileMode mode;
+        mode.dest = QStringLiteral("Data/hostile-%1.pak").arg(kind);
+        mode.md5 = VYGameTreeBuilder::md5Of("listed content");
+        mode.size = 64;
+        mode.doneSize = 7;
+        const qint64 oversize = 256 * 1024 * 1024;
+        QVERIFY(VYHostileFile::place(cachePath(mode.dest), VYHostileFile::Kind(kind), oversize));
+
+        VYPeakMemory memory;
+        {
+            VYHangWatchdog watchdog(QTest::currentDataTag());
+            const bool oversized = kind == VYHostileFile::Oversized;
+            QCOMPARE(VYGameFileHelper::getGameFileCacheSize(mode.dest), oversized ? oversize : 0);
+            QVERIFY(!mode.checkCacheFile());
+            QCOMPARE(mode.doneSize, oversized ? qint64(7) : qint64(0));
+            // The oversized copy goes by the download's size rule; anything else goes here.
+            QCOMPARE(VYHostileFile::stillThere(cachePath(mode.dest), VYHostileFile::Kind(kind)), oversized);
+        }
+        QVERIFY(memory.growthBytes() < 64 * 1024 * 1024);
     }
 
     void deleteCacheFile()
