@@ -1,6 +1,7 @@
 #include "Common/VYEncryptUtil.h"
 #include "Common/VYLog.h"
 #include "Platform/VYPlatformClock.h"
+#include "support/VYHostileFile.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestRoots.h"
 
@@ -229,6 +230,30 @@ private slots:
         VY_LOG_I("next hour");
         QVERIFY(flushed());
         QVERIFY(fileHasLine(next, "] next hour"));
+    }
+
+    // A FIFO (a write would wait for a reader for ever) or a link in the place of the
+    // hour's file is passed by: the lines go to the next name.
+    void aNameThatHoldsNoRegularFileIsPassedBy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("hour");
+        QTest::newRow("FIFO") << int(VYHostileFile::Fifo) << 16;
+        QTest::newRow("link to /dev/zero") << int(VYHostileFile::LinkToZero) << 17;
+    }
+
+    void aNameThatHoldsNoRegularFileIsPassedBy()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, hour);
+        const QString base = logFolder() + QStringLiteral("/2026-03-10/vy_tavi_2026-03-10-%1").arg(hour);
+        QVERIFY(VYHostileFile::place(base + QStringLiteral(".log"), VYHostileFile::Kind(kind)));
+        VYPlatformClock::setFakeDateTime(QDateTime(m_now.date(), QTime(hour, 5)));
+        QTRY_COMPARE(VYLog::instance()->currentFileName(), base + QStringLiteral("_1.log"));
+        VY_LOG_I("past the odd file");
+        QVERIFY(flushed());
+        QVERIFY(fileHasLine(base + QStringLiteral("_1.log"), "] past the odd file"));
+        QVERIFY(VYHostileFile::stillThere(base + QStringLiteral(".log"), VYHostileFile::Kind(kind)));
     }
 };
 

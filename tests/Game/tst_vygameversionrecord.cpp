@@ -6,8 +6,11 @@
 #include "support/VYChildProcess.h"
 #include "support/VYFileSizeLimit.h"
 #include "support/VYGameTreeBuilder.h"
+#include "support/VYHangWatchdog.h"
+#include "support/VYHostileFile.h"
 #include "support/VYLockProbe.h"
 #include "support/VYLogCapture.h"
+#include "support/VYPeakMemory.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
@@ -363,6 +366,47 @@ private slots:
                  list == "need" ? QStringList{dest} : QStringList());
         QCOMPARE(textsOf(noNeed.value("res_diff_no_need_download").toArray()),
                  list == "noNeed" ? QStringList{dest} : QStringList());
+    }
+
+    // An excluded file the history knows, but a FIFO or a link to a device in its place,
+    // or larger than either list says: the check returns at once and it is downloaded,
+    // as the same file outside an excluded path is.
+    void excludedFileThatIsNoRegularFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("sampleSwitch");
+        for (VYHostileFile::Kind kind : VYHostileFile::kinds()) {
+            for (const bool sampled : {false, true}) {
+                const QByteArray row = QByteArray(VYHostileFile::name(kind)) + (sampled ? ", sampled" : ", full md5");
+                QTest::newRow(row.constData()) << int(kind) << sampled;
+            }
+        }
+    }
+
+    void excludedFileThatIsNoRegularFile()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, sampleSwitch);
+        const QString dest = QStringLiteral("Res/hostile.pak");
+        const QByteArray listed("the bytes the history and the list give this file");
+        const QJsonArray history{historyEntry(dest, VYGameTreeBuilder::md5Of(listed), QString(), listed.size())};
+        const QJsonObject record{{"resource", history},
+                                 {"resourcesExcludePath", QJsonArray{"Res"}},
+                                 {"history_game_list", history},
+                                 {"history_sampleHashInfo", QJsonObject{{"sampleNum", 2}, {"sampleBlockMaxSize", 4}}}};
+        QVERIFY(writeBytes(m_recordPath, compact(record)));
+        VYGameFileDataManager *data = VYGameFileDataManager::instance();
+        data->getLocalGameListCacheData();
+        QVERIFY(VYHostileFile::place(m_installDir + QLatin1Char('/') + dest, VYHostileFile::Kind(kind),
+                                     256 * 1024 * 1024));
+
+        VYPeakMemory memory;
+        {
+            VYHangWatchdog watchdog(QTest::currentDataTag());
+            QCOMPARE(data->isIgnoreDirDiffNeedDownload(dest, listed.size(), m_installDir, false, true, sampleSwitch), 1);
+        }
+        QVERIFY(memory.growthBytes() < 64 * 1024 * 1024);
+        QFile::remove(m_installDir + QLatin1Char('/') + dest);
     }
 
     void exclusionTestWithoutInstallFolder()

@@ -1,8 +1,10 @@
 #include "Platform/VYPlatformClock.h"
 #include "System/VYAppInfo.h"
+#include "System/VYDeploySettings.h"
 #include "System/VYSystem.h"
 #include "support/VYLogCapture.h"
 #include "support/VYChildProcess.h"
+#include "support/VYHostileFile.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+#include <sys/resource.h>
 
 namespace {
 const char *const kImage = "/appdata/VYInstall_tavi/V143/C4/images/a/b.png";
@@ -58,6 +61,19 @@ void writeFile(const QString &path, const QByteArray &bytes)
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
 }
+}
+
+bool logsContain(const QString &root, const QByteArray &text)
+{
+    QDirIterator files(root + QStringLiteral("/appdata"), {QStringLiteral("*.log")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        for (const QByteArray &line : vyReadLogFile(files.next())) {
+            if (line.contains(text))
+                return true;
+        }
+    }
+    return false;
 }
 
 class TstVYAppInfo : public QObject
@@ -211,6 +227,55 @@ private slots:
         const QString time = QJsonDocument::fromJson(file.readAll()).object().value("time").toString();
         if (cleared)
             QCOMPARE(time, kNow.toString("yyyy-MM-dd hh:mm:ss"));
+    }
+
+    // A FIFO or a link to a device in a start-up record's place, or a record past its
+    // size: the start goes on at once, with what a missing or damaged record gives.
+    void hostileStartupRecords_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QByteArray>("valid");
+        QTest::addColumn<int>("kind");
+        const QByteArray dayOld = "{\"time\": \"" + kNow.addSecs(-86400).toString("yyyy-MM-dd hh:mm:ss").toUtf8() + "\"}";
+        const QList<QPair<QString, QByteArray>> records{
+            {QStringLiteral("app/vy_game_cache/VYConfig.json"), QByteArray("{\"appId\":\"7\",\"gameId\":\"G9\"}")},
+            {QStringLiteral("app/vy_game_cache/local_record.json"), dayOld},
+            {QStringLiteral("app/VYLauncher.ini"), QByteArray("[report]\napp_id=formal-id\n")}};
+        for (const auto &record : records) {
+            for (VYHostileFile::Kind kind : VYHostileFile::kinds()) {
+                const QByteArray row = QFileInfo(record.first).fileName().toUtf8() + ", " + VYHostileFile::name(kind);
+                QTest::newRow(row.constData()) << record.first << record.second << int(kind);
+            }
+        }
+    }
+
+    void hostileStartupRecords()
+    {
+        QFETCH(QString, record);
+        QFETCH(QByteArray, valid);
+        QFETCH(int, kind);
+        Root root(QByteArray{});
+        const QString path = root.path() + QLatin1Char('/') + record;
+        QVERIFY(VYHostileFile::place(path, VYHostileFile::Kind(kind), 1024 * 1024 + 1, valid));
+        const QJsonObject info = root.run();
+        QVERIFY(!info.isEmpty());
+        struct rusage usage {};
+        QCOMPARE(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+        QVERIFY2(usage.ru_maxrss < 1024 * 1024, QByteArray::number(qint64(usage.ru_maxrss)).constData()); // KiB
+
+        // The formal environment and the built-in ids, as without the file.
+        QCOMPARE(info.value("testEnv").toBool(), false);
+        QCOMPARE(info.value("appId").toInt(), 4);
+        if (record.endsWith(QLatin1String("VYLauncher.ini")))
+            QCOMPARE(info.value("shushuAppId").toString(), VYDeploySettings::load(QString()).shushuAppId);
+        if (record.endsWith(QLatin1String("local_record.json"))) {
+            // Read as a record without a time: the pictures go and a new record is written.
+            QCOMPARE(info.value("imageKept").toBool(), false);
+            QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+            QVERIFY(QFileInfo(path).size() < 1024);
+        }
+        if (record.endsWith(QLatin1String("VYConfig.json")))
+            QVERIFY(logsContain(root.path(), "VYConfig.json: not a regular file of at most 1 MiB, file not used"));
     }
 
     // An image folder that is a link is removed itself: what it points at stays.
