@@ -142,7 +142,7 @@ bool VYUpdateModel::isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'))
-        && !name.contains(QChar(0));
+        && !name.contains(QChar(0)) && QFile::encodeName(name).size() <= kMaxFileNameBytes;
 }
 
 bool VYUpdateModel::hasPlainInstallerName() const

@@ -33,9 +33,12 @@ public:
     // the cache folder is unknown or the installer has no plain file name.
     QString getCachePath();
     // Whether the installer path ends in a plain file name ("setup.exe"; never empty,
-    // ".", "..", nor with "\" or ":"): no update is offered otherwise.
+    // ".", "..", nor with "\" or ":", and at most kMaxFileNameBytes bytes as a file
+    // name): no update is offered otherwise.
     bool hasPlainInstallerName() const;
     static bool isPlainFileName(const QString &name);
+    // The longest file name a folder takes, in bytes of its encoded form.
+    static constexpr int kMaxFileNameBytes = 255;
 
     void setCdnData(std::shared_ptr<VYCDNData> cdn);
     // The selected CDN, else the first entry, else null.

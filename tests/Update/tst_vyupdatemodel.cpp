@@ -99,6 +99,14 @@ private slots:
         QTest::newRow("backslash") << "a/..\\..\\evil.exe" << "";
         QTest::newRow("drive") << "C:evil.exe" << "";
         QTest::newRow("bare parent") << ".." << "";
+        const QString longest = QStringLiteral("a").repeated(251) + QStringLiteral(".exe");
+        QTest::newRow("255 bytes") << "a/" + longest << longest;
+        QTest::newRow("256 bytes") << "a/b" + longest << "";
+        // 85 three-byte characters are 255 bytes as a file name, one more is 258.
+        const QString wide = QString(85, QChar(0x4e2d));
+        QTest::newRow("255 bytes in UTF-8") << wide << wide;
+        QTest::newRow("258 bytes in UTF-8") << wide + QChar(0x4e2d) << "";
+        QTest::newRow("1 MB") << QStringLiteral("x").repeated(1 << 20) << "";
     }
 
     void installerCacheName()
