@@ -293,8 +293,9 @@ void VYPlacardDialog::retryDownloadAfterBadInstaller()
 void VYPlacardDialog::installCachedInstaller(int fallbackState)
 {
     VYUpdateManager *manager = VYUpdateManager::instance();
-    const int started = VYLauncherSetting::instance()->restartAfterInstall(manager->getInstallerCachePath(),
-                                                                           manager->selectedRelease()->installerMD5);
+    const VYUpdateModel *release = manager->selectedRelease();
+    const int started = VYLauncherSetting::instance()->restartAfterInstall(
+        manager->getInstallerCachePath(), release->installerMD5, release->installerByteLimit());
     if (started == VYLauncherSetting::Started)
         return;
     if (started == VYLauncherSetting::InstallerRefused) {
