@@ -1,7 +1,7 @@
 #include "Model/VYUpdateModel.h"
 
 #include "Common/VYLog.h"
-#include "Game/VYGameFileHelper.h"
+#include "Common/VYMd5.h"
 #include "Model/VYCDNData.h"
 #include "Network/VYTrustedAddress.h"
 #include "Report/VYEventReport.h"
@@ -9,6 +9,7 @@
 #include "System/VYSystem.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -51,7 +52,7 @@ void VYUpdateModel::setData(const QJsonObject *release)
         installerMD5 = value.toString();
     value = readKey(*release, "installerSize", "self update data error, installerSize is null");
     if (value.isDouble())
-        installerSize = sizeOf(value.toDouble());
+        installerSize = sizeOf(value.toDouble(), &installerSizeRefused);
     value = readKey(*release, "changelog", "self update data error, changelog is null");
     if (value.isObject())
         readChangelog(value.toObject());
@@ -62,12 +63,13 @@ void VYUpdateModel::setData(const QJsonObject *release)
 
 // A whole number of bytes up to kMaxInstallerSize; anything else (a fraction, a
 // negative number, 1e300, which no 64-bit integer holds) is refused and reads 0.
-qint64 VYUpdateModel::sizeOf(double number)
+qint64 VYUpdateModel::sizeOf(double number, bool *refused)
 {
     if (number >= 0.0 && number <= double(kMaxInstallerSize) && number == std::floor(number))
         return static_cast<qint64>(number);
     VYEventReport::reportSelfErrorMessage("self update data error, installerSize is not a whole number from 0 to 2^50",
                                           -1);
+    *refused = true;
     return 0;
 }
 
@@ -109,6 +111,7 @@ void VYUpdateModel::clear()
     installerMD5.clear();
     changelog.clear();
     installerSize = 0;
+    installerSizeRefused = false;
     QMutexLocker locker(&m_mutex);
     m_cdnList.clear();
     m_selectedCdn.reset();
@@ -135,14 +138,14 @@ QString VYUpdateModel::installerFileName() const
 
 qint64 VYUpdateModel::installerByteLimit() const
 {
-    return installerSize > 0 ? installerSize : kUnknownSizeInstallerMaxBytes;
+    return installerSize > 0 ? installerSize : s_unknownSizeInstallerMaxBytes;
 }
 
 bool VYUpdateModel::isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'))
-        && !name.contains(QChar(0));
+        && !name.contains(QChar(0)) && QFile::encodeName(name).size() <= kMaxFileNameBytes;
 }
 
 bool VYUpdateModel::hasPlainInstallerName() const
@@ -186,21 +189,78 @@ QList<std::shared_ptr<VYCDNData>> VYUpdateModel::cdnEntries() const
     return m_cdnList;
 }
 
-bool VYUpdateModel::checkCacheFileValid()
+int VYUpdateModel::openCacheFile(QFile &file)
 {
     const QString path = getCachePath();
-    if (path.isEmpty()) {
+    // The writers and the restart never follow a link there: nor do the readers.
+    if (!path.isEmpty() && QFileInfo(path).isSymLink())
+        return VYPlatformOwnFile::NotRegular;
+    return VYPlatformOwnFile::open(file, path, installerByteLimit());
+}
+
+int VYUpdateModel::checkCacheFile(const StopRequested &stopRequested)
+{
+    QFile file;
+    const int status = openCacheFile(file);
+    if (status == VYPlatformOwnFile::Missing)
+        return CacheMissing;
+    if (status != VYPlatformOwnFile::Ok)
+        return CacheBad;
+    char digest[VYMd5::kDigestTextSize];
+    if (VYMd5::deviceMd5(file, installerByteLimit(), digest, stopRequested) != 0)
+        return stopRequested && stopRequested() ? CacheStopped : CacheBad;
+    return !installerMD5.isEmpty() && installerMD5 == QLatin1String(digest) ? CacheValid : CacheBad;
+}
+
+bool VYUpdateModel::checkCacheFileValid(const StopRequested &stopRequested)
+{
+    if (getCachePath().isEmpty()) {
         VY_LOG_I("m_cachePath is null");
         return false;
     }
-    if (!QFile::exists(path)) {
+    switch (checkCacheFile(stopRequested)) {
+    case CacheValid:
+        return true;
+    case CacheMissing:
         VY_LOG_I("m_cachePath not exist");
         return false;
+    case CacheStopped:
+        VY_LOG_I("cache file check stopped");
+        return false;
+    default:
+        VY_LOG_I("invalid md5");
+        return false;
     }
-    if (VYGameFileHelper::checkFileMd5(path, installerByteLimit(), installerMD5))
-        return true;
-    VY_LOG_I("invalid md5");
-    return false;
+}
+
+int VYUpdateModel::resumePoint(qint64 *offset, const StopRequested &stopRequested)
+{
+    *offset = 0;
+    QFile file;
+    const int status = openCacheFile(file);
+    if (status == VYPlatformOwnFile::Missing)
+        return ResumeAt;
+    const qint64 size = status == VYPlatformOwnFile::Ok ? file.size() : -1;
+    file.close();
+    if (size == 0 || (size > 0 && size < installerSize)) {
+        *offset = size;
+        return ResumeAt;
+    }
+    if (size == installerSize) {
+        switch (checkCacheFile(stopRequested)) {
+        case CacheValid:
+            *offset = size;
+            return ResumeComplete;
+        case CacheStopped:
+            return ResumeStopped;
+        default:
+            break;
+        }
+    } else if (size < 0) {
+        VY_LOG_I("cache file %s: a bad download", VYPlatformOwnFile::statusText(status));
+    }
+    deleteCacheFile();
+    return ResumeRestart;
 }
 
 bool VYUpdateModel::deleteCacheFile()
@@ -209,7 +269,8 @@ bool VYUpdateModel::deleteCacheFile()
         VY_LOG_I("m_cachePath is null");
         return false;
     }
-    if (!QFile::exists(m_cachePath)) {
+    const QFileInfo entry(m_cachePath);
+    if (!entry.exists() && !entry.isSymLink()) {
         VY_LOG_I("m_cachePath not exist");
         return false;
     }

@@ -138,7 +138,8 @@ void VYLauncherSetting::updatePreference(const char *key, const QString &value)
     VYEventReport::reportSelfErrorMessage(message.constData(), -1);
 }
 
-int VYLauncherSetting::restartAfterInstall(const QString &installerPath, const QString &installerMd5)
+int VYLauncherSetting::restartAfterInstall(const QString &installerPath, const QString &installerMd5,
+                                           qint64 installerMaxBytes)
 {
     if (installerPath.isEmpty()) {
         VYEventReport::reportSelfErrorMessage("install fininished,restart path is null", -1);
@@ -148,7 +149,7 @@ int VYLauncherSetting::restartAfterInstall(const QString &installerPath, const Q
     if (!entry.exists() && !entry.isSymLink())
         return reportInstallerFailure(installerPath, ", not exist", NoInstaller);
     QFile installer;
-    const int checked = checkInstaller(installer, installerPath, installerMd5);
+    const int checked = checkInstaller(installer, installerPath, installerMd5, installerMaxBytes);
     if (checked != Started)
         return checked;
     if (s_afterInstallerCheck)
@@ -165,19 +166,17 @@ int VYLauncherSetting::restartAfterInstall(const QString &installerPath, const Q
 }
 
 // Opens the installer without following a link and checks it on that descriptor: its
-// MD5, then its execute bit, set through the same descriptor.
-namespace {
-// As large as a release may say its installer is.
-constexpr qint64 kMaxInstallerBytes = qint64(1) << 50;
-}
-
-int VYLauncherSetting::checkInstaller(QFile &installer, const QString &installerPath, const QString &installerMd5)
+// size against the release's limit (no larger file is read at all), its MD5, then its
+// execute bit, set through the same descriptor.
+int VYLauncherSetting::checkInstaller(QFile &installer, const QString &installerPath, const QString &installerMd5,
+                                      qint64 installerMaxBytes)
 {
     int errorCode = 0;
     if (!VYPlatformFile::openRegularNoFollow(installer, installerPath, &errorCode))
         return reportInstallerFailure(installerPath, ", not a plain file", InstallerRefused);
     char digest[VYMd5::kDigestTextSize];
-    if (VYMd5::deviceMd5(installer, kMaxInstallerBytes, digest) != 0 || installerMd5.isEmpty() || installerMd5 != QLatin1String(digest))
+    if (installer.size() > installerMaxBytes || VYMd5::deviceMd5(installer, installerMaxBytes, digest) != 0
+        || installerMd5.isEmpty() || installerMd5 != QLatin1String(digest))
         return reportInstallerFailure(installerPath, ", md5 differs from the release", InstallerRefused);
     if (VYPlatformFile::addOwnerExecuteBit(installer.handle()) != 0)
         return reportInstallerFailure(installerPath, ", cannot be made executable", StartFailed);

@@ -28,13 +28,15 @@ public:
 
     enum InstallerStart { Started = 0, NoInstaller = -1, InstallerRefused = -2, StartFailed = -3 };
     // Starts the downloaded installer. Just before the start the file is opened without
-    // following a link, its MD5 checked against installerMd5 on that descriptor and its
+    // following a link, its MD5 checked against installerMd5 on that descriptor (a file
+    // of more than installerMaxBytes, the release's byte limit, is not read) and its
     // owner's execute bit set through it; only a file that passed, and that the path
     // still names, is started detached with the single argument "install", and the
     // event loop ends: Started. Otherwise the launcher keeps running and the failure is
     // reported: NoInstaller (empty path, no file), InstallerRefused (a link, not a
-    // regular file, another MD5, replaced meanwhile) or StartFailed.
-    int restartAfterInstall(const QString &installerPath, const QString &installerMd5);
+    // regular file, larger than the limit, another MD5, replaced meanwhile) or
+    // StartFailed.
+    int restartAfterInstall(const QString &installerPath, const QString &installerMd5, qint64 installerMaxBytes);
     // Tests: runs between the installer's check and its start.
     static inline void (*s_afterInstallerCheck)(const QString &installerPath) = nullptr;
 
@@ -49,7 +51,8 @@ private:
     void readPreferences();
     void readAutoStart();
     static void updatePreference(const char *key, const QString &value);
-    static int checkInstaller(QFile &installer, const QString &installerPath, const QString &installerMd5);
+    static int checkInstaller(QFile &installer, const QString &installerPath, const QString &installerMd5,
+                              qint64 installerMaxBytes);
     static int reportInstallerFailure(const QString &installerPath, const char *what, int result);
 
     bool m_autoStart = false;

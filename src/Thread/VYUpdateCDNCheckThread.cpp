@@ -7,8 +7,6 @@
 #include "Network/VYWorkerDownload.h"
 #include "Platform/VYPlatformClock.h"
 
-#include <QFile>
-
 namespace {
 constexpr int kWatchdogIntervalMs = 3000;
 
@@ -16,18 +14,13 @@ qint64 nowMs()
 {
     return VYPlatformClock::currentDateTime().toMSecsSinceEpoch();
 }
-
-qint64 fileSizeOrZero(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.size() : 0;
-}
 }
 
 VYUpdateCDNCheckThread::VYUpdateCDNCheckThread(VYUpdateModel *model, QObject *parent)
     : QThread(parent)
     , m_model(model)
     , m_transfer(std::make_unique<VYWorkerDownload>(this))
+    , m_cancelRequested([this] { return bool(m_canceled.loadAcquire()); })
 {
     VY_LOG_I("ctor");
 }
@@ -60,12 +53,6 @@ void VYUpdateCDNCheckThread::run()
         finish();
         return;
     }
-    if (m_model->installerSize <= 0) {
-        // Nothing could hold a turn to the installer's size.
-        VY_LOG_I("installer size unknown");
-        finish();
-        return;
-    }
     const QString cachePath = m_model->getCachePath();
     VY_LOG_I("cachePath %s", qUtf8Printable(cachePath));
     for (const std::shared_ptr<VYCDNData> &cdn : cdnList) {
@@ -83,16 +70,15 @@ void VYUpdateCDNCheckThread::run()
 
 bool VYUpdateCDNCheckThread::tryCdn(const std::shared_ptr<VYCDNData> &cdn, const QString &cachePath)
 {
-    if (cachedFileComplete(cachePath))
+    VYWorkerDownload::Request request;
+    if (!resumeCachedFile(&request.offset))
         return false;
     const qint64 start = nowMs();
     VY_LOG_I("start check cdn, url:%s", qUtf8Printable(cdn->url));
     m_downloadSize = 0;
-    VYWorkerDownload::Request request;
     request.url = m_model->getDownloadUrl(cdn.get());
     request.targetPath = cachePath;
-    request.offset = fileSizeOrZero(cachePath);
-    request.maxBytes = m_model->installerSize - request.offset;
+    request.maxBytes = m_model->installerByteLimit() - request.offset;
     request.watchdogMs = kWatchdogIntervalMs;
     request.timeLimitMs = s_trialMs;
     VY_LOG_I("download file start offset : %lld, url:%s", static_cast<long long>(request.offset),
@@ -111,26 +97,34 @@ bool VYUpdateCDNCheckThread::tryCdn(const std::shared_ptr<VYCDNData> &cdn, const
     }
     if (bDownloadComplete)
         return false;
+    if (result.end == VYWorkerDownload::End::Failed && result.code == VYHttpTooMuchData) {
+        // Its bytes were more than the installer holds: it must not win the trial.
+        VY_LOG_I("not scored, more than the installer holds: %s", qUtf8Printable(cdn->url));
+        return true;
+    }
     calculateCdnValue(cdn, nowMs() - start);
     return true;
 }
 
-// A file of the installer's size is checked before a turn: asking for the range past
-// its end would only bring an error answer, and a valid file needs no request.
-bool VYUpdateCDNCheckThread::cachedFileComplete(const QString &cachePath)
+// The release's resume rule before each turn: asking for the range past the end of a
+// complete file would only bring an error answer, and a valid file needs no request.
+// False when the trial ends here (the file is the installer, or a cancel came).
+bool VYUpdateCDNCheckThread::resumeCachedFile(qint64 *offset)
 {
-    const qint64 size = fileSizeOrZero(cachePath);
-    if (size <= 0 || size < m_model->installerSize)
-        return false;
-    if (size == m_model->installerSize && m_model->checkCacheFileValid()) {
+    switch (m_model->resumePoint(offset, m_cancelRequested)) {
+    case VYUpdateModel::ResumeComplete:
         VY_LOG_I("cached installer complete and valid");
         bDownloadComplete = true;
+        return false;
+    case VYUpdateModel::ResumeStopped:
+        return false;
+    case VYUpdateModel::ResumeRestart:
+        VY_LOG_I("delete down file cache and reset download progress");
+        emit resetDownloadProgress(0);
+        return true;
+    default:
         return true;
     }
-    VY_LOG_I("delete down file cache and reset download progress");
-    m_model->deleteCacheFile();
-    emit resetDownloadProgress(0);
-    return false;
 }
 
 void VYUpdateCDNCheckThread::handleTurnEnd(int end, int code, const QString &message, const QString &url)
@@ -144,8 +138,13 @@ void VYUpdateCDNCheckThread::handleTurnEnd(int end, int code, const QString &mes
         break;
     case VYWorkerDownload::End::Finished:
         VY_LOG_I("download finished, code:%d, url:%s", code, qUtf8Printable(url));
-        if (m_model->checkCacheFileValid()) {
+        switch (m_model->checkCacheFile(m_cancelRequested)) {
+        case VYUpdateModel::CacheValid:
             bDownloadComplete = true;
+            return;
+        case VYUpdateModel::CacheStopped:
+            return;
+        default:
             break;
         }
         VY_LOG_I("file download finish but not valid");

@@ -1,21 +1,23 @@
 #pragma once
 
+#include "Model/VYUpdateModel.h"
+
 #include <QAtomicInteger>
 #include <QThread>
 
 #include <memory>
 
 class VYCDNData;
-class VYUpdateModel;
 class VYWorkerDownload;
 
 // Chooses the CDN of a launcher installer download: each CDN of the release, in
-// order, downloads the installer into its cache file (resumed from the bytes there)
-// for a short while and is scored from the bytes and the time; the lowest score is
-// stored in the release as its selected CDN. The trial's bytes stay in the file,
-// which never grows past the installer's size: a CDN that sends more fails its turn
-// and the file is removed. A release without a size is not tried. A file that
-// becomes (or already is) complete and valid ends the trial at once.
+// order, downloads the installer into its cache file (by the release's resume rule,
+// VYUpdateModel::resumePoint) for a short while and is scored from the bytes and the
+// time; the lowest score is stored in the release as its selected CDN. The trial's
+// bytes stay in the file, which never grows past the installer's byte limit (its
+// size, or the unknown-size cap): a CDN that sends more fails its turn, is not scored
+// and the file is removed. A file that becomes (or already is) complete and valid
+// ends the trial at once. cancel() also ends a check of the file between two blocks.
 //
 // Use: create on a release, connect the signals (they reach their receivers queued),
 // start(); one run per object; cancel() from any thread. didFinish is its last act.
@@ -44,7 +46,7 @@ protected:
 private:
     // One CDN's turn; false when the trial must end here.
     bool tryCdn(const std::shared_ptr<VYCDNData> &cdn, const QString &cachePath);
-    bool cachedFileComplete(const QString &cachePath);
+    bool resumeCachedFile(qint64 *offset);
     void handleTurnEnd(int end, int code, const QString &message, const QString &url);
     void calculateCdnValue(const std::shared_ptr<VYCDNData> &cdn, qint64 ms);
     void finish();
@@ -56,4 +58,5 @@ private:
     std::shared_ptr<VYCDNData> m_bestCdn;
     bool bDownloadComplete = false;
     QAtomicInteger<bool> m_canceled{false};
+    const VYUpdateModel::StopRequested m_cancelRequested;
 };

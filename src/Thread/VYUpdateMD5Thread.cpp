@@ -1,38 +1,46 @@
 #include "Thread/VYUpdateMD5Thread.h"
 
 #include "Common/VYLog.h"
-#include "File/VYFileUtil.h"
 #include "Model/VYUpdateModel.h"
 
-#include <QFile>
-
-VYUpdateMD5Thread::VYUpdateMD5Thread(VYUpdateModel *model, QObject *parent)
+VYUpdateMD5Thread::VYUpdateMD5Thread(VYUpdateModel *model, Mismatch mismatch, QObject *parent)
     : QThread(parent)
     , m_model(model)
+    , m_mismatch(mismatch)
 {
 }
 
 VYUpdateMD5Thread::~VYUpdateMD5Thread()
 {
+    stop();
     wait();
+}
+
+void VYUpdateMD5Thread::stop()
+{
+    requestInterruption();
 }
 
 void VYUpdateMD5Thread::run()
 {
-    emit handleMD5Result(handleMatchMD5());
-}
-
-bool VYUpdateMD5Thread::handleMatchMD5()
-{
-    if (!m_model)
-        return false;
-    const QString path = m_model->getCachePath();
-    if (path.isEmpty() || !QFile::exists(path))
-        return false;
-    if (m_model->checkCacheFileValid())
-        return true;
-    VY_LOG_I("md5 different");
-    if (!VYFileUtil::deleteFile(path))
-        VY_LOG_I("delete file failed:%s", qUtf8Printable(path));
-    return false;
+    if (!m_model) {
+        emit handleMD5Result(false);
+        return;
+    }
+    switch (m_model->checkCacheFile([this] { return isInterruptionRequested(); })) {
+    case VYUpdateModel::CacheValid:
+        emit handleMD5Result(true);
+        return;
+    case VYUpdateModel::CacheStopped:
+        VY_LOG_I("installer check stopped");
+        return;
+    case VYUpdateModel::CacheBad:
+        VY_LOG_I("md5 different");
+        if (m_mismatch == DeleteMismatch && !m_model->deleteCacheFile())
+            VY_LOG_I("delete file failed:%s", qUtf8Printable(m_model->getCachePath()));
+        break;
+    default:
+        break;
+    }
+    emit handleMD5Result(false);
 }

@@ -4,14 +4,27 @@
 
 class VYUpdateModel;
 
-// Tells, before the update prompt, whether the release's cache file already holds
-// its installer; a file with another MD5 is deleted. One run per prompt.
+// Tells whether the release's cache file holds its installer (VYUpdateModel's check,
+// read in this thread within the installer's byte limit): before the update prompt,
+// which then starts it directly, and after a download, so that the GUI thread never
+// reads it. One run per object; the answer comes once, unless stop() came first.
 class VYUpdateMD5Thread : public QThread
 {
     Q_OBJECT
 public:
-    explicit VYUpdateMD5Thread(VYUpdateModel *model, QObject *parent = nullptr);
+    // What becomes of a cache file that is not the installer.
+    enum Mismatch {
+        DeleteMismatch, // before the prompt: it goes, the download starts afresh
+        KeepMismatch,   // after a download: the update dialog's error handling decides
+    };
+
+    explicit VYUpdateMD5Thread(VYUpdateModel *model, Mismatch mismatch = DeleteMismatch, QObject *parent = nullptr);
+    // Stops the check and waits for the run to end (one block at most).
     ~VYUpdateMD5Thread() override;
+
+    // Any thread: ends the check between two blocks; no answer follows and nothing is
+    // deleted.
+    void stop();
 
 signals:
     void handleMD5Result(bool bDirectInstall);
@@ -20,7 +33,6 @@ protected:
     void run() override;
 
 private:
-    bool handleMatchMD5();
-
     VYUpdateModel *m_model;
+    Mismatch m_mismatch;
 };

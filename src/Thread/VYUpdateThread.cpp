@@ -1,13 +1,9 @@
 #include "Thread/VYUpdateThread.h"
 
 #include "Common/VYLog.h"
-#include "File/VYFileUtil.h"
-#include "Game/VYGameFileHelper.h"
 #include "Model/VYCDNData.h"
 #include "Model/VYUpdateModel.h"
 #include "Network/VYWorkerDownload.h"
-
-#include <QFileInfo>
 
 VYUpdateThread::VYUpdateThread(VYUpdateModel *model, QObject *parent)
     : QThread(parent)
@@ -29,8 +25,11 @@ void VYUpdateThread::setModel(VYUpdateModel *model)
 
 void VYUpdateThread::stop()
 {
-    if (isRunning())
-        m_transfer->stop();
+    if (!isRunning())
+        return;
+    // Ends the check of the cached file between two blocks, or the transfer.
+    requestInterruption();
+    m_transfer->stop();
 }
 
 void VYUpdateThread::run()
@@ -56,16 +55,17 @@ void VYUpdateThread::run()
         VY_LOG_I("url is empty");
         return;
     }
-    if (m_model->installerSize <= 0) {
-        // Nothing could hold the transfer to the installer's size.
-        emit error(QStringLiteral("installer size unknown"));
-        return;
-    }
     request.targetPath = m_model->getCachePath();
-    request.offset = resumeOffset(request.targetPath);
-    if (request.offset < 0)
+    switch (m_model->resumePoint(&request.offset, [this] { return isInterruptionRequested(); })) {
+    case VYUpdateModel::ResumeComplete:
+        emit progress(request.offset);
         return;
-    request.maxBytes = m_model->installerSize - request.offset;
+    case VYUpdateModel::ResumeStopped:
+        return;
+    default:
+        break;
+    }
+    request.maxBytes = m_model->installerByteLimit() - request.offset;
     emit progress(request.offset);
     const VYWorkerDownload::Result result = m_transfer->download(request, [this](qlonglong size) {
         if (size > 0)
@@ -78,18 +78,4 @@ void VYUpdateThread::run()
         emit finished();
     else if (result.end == VYWorkerDownload::End::Failed)
         emit error(result.message);
-}
-
-qint64 VYUpdateThread::resumeOffset(const QString &cachePath)
-{
-    const QFileInfo info(cachePath);
-    const qint64 size = info.exists() ? info.size() : 0;
-    if (size < m_model->installerSize)
-        return size;
-    if (size == m_model->installerSize && VYGameFileHelper::checkFileMd5(cachePath, m_model->installerByteLimit(), m_model->installerMD5)) {
-        emit progress(size);
-        return -1;
-    }
-    VYFileUtil::deleteFile(cachePath);
-    return 0;
 }

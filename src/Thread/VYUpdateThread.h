@@ -8,10 +8,10 @@ class VYUpdateModel;
 class VYWorkerDownload;
 
 // Downloads the installer of a release from its selected CDN (else its first) into
-// its cache file, resumed from the bytes there, and never past the installer's size
-// (a transfer that brings more fails and its file is removed). A file of the
-// installer's size with the right MD5 is only reported; a wrong or larger one is
-// downloaded again from 0.
+// its cache file by the release's resume rule (VYUpdateModel::resumePoint), and never
+// past the installer's byte limit (its size, or the unknown-size cap; a transfer that
+// brings more fails and its file is removed). A cached file that is already the
+// installer is only reported; a bad one is deleted and the whole is downloaded.
 //
 // Use: created once, reused with setModel() and start(); stop() from any thread.
 // The signals come from the worker thread and reach their receivers queued.
@@ -23,7 +23,8 @@ public:
     ~VYUpdateThread() override;
 
     void setModel(VYUpdateModel *model);
-    // Ends the running transfer (its bytes stay); nothing when no run is going on.
+    // Ends the running check of the cached file or the transfer (its bytes stay);
+    // nothing when no run is going on. Any thread.
     void stop();
 
 signals:
@@ -36,9 +37,6 @@ protected:
     void run() override;
 
 private:
-    // The offset to resume from, or -1 when the cached file is already complete.
-    qint64 resumeOffset(const QString &cachePath);
-
     std::unique_ptr<VYWorkerDownload> m_transfer;
     VYUpdateModel *m_model;
 };

@@ -17,9 +17,10 @@ bool VYReleaseChoice::offerable(const QString &ownVersion, const VYUpdateModel &
         VYEventReport::reportSelfErrorMessage("self update not offered, installer name is not a plain file name", -1);
         return false;
     }
-    // The download is held to the installer's size: without one it could not end.
-    if (release.installerSize <= 0) {
-        VYEventReport::reportSelfErrorMessage("self update not offered, installer size is unknown", -1);
+    // A release without a size is offered: its download is held to the unknown-size
+    // cap and its MD5. A size given wrong says the release cannot be trusted.
+    if (release.installerSizeRefused) {
+        VYEventReport::reportSelfErrorMessage("self update not offered, installer size is out of range", -1);
         return false;
     }
     return true;

@@ -6,7 +6,8 @@ class VYUpdateModel;
 
 // Which launcher release to offer: an optional release newer than the launcher
 // first, else a default release newer than the launcher (forced). A release whose
-// installer has no plain file name or no size is never offered.
+// installer has no plain file name, or whose size is out of range, is never offered;
+// one without a size is.
 class VYReleaseChoice
 {
 public:

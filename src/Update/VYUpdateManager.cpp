@@ -2,7 +2,6 @@
 
 #include "Common/VYLog.h"
 #include "Common/VYSingleton.h"
-#include "Game/VYGameFileHelper.h"
 #include "Model/VYCDNData.h"
 #include "Report/VYEventReport.h"
 #include "Report/VYTrackData.h"
@@ -200,8 +199,7 @@ QString VYUpdateManager::getInstallerCachePath()
 
 bool VYUpdateManager::checkCachedInstallerMd5()
 {
-    VYUpdateModel *release = selectedRelease();
-    return VYGameFileHelper::checkFileMd5(release->getCachePath(), release->installerByteLimit(), release->installerMD5);
+    return selectedRelease()->checkCacheFile() == VYUpdateModel::CacheValid;
 }
 
 qint64 VYUpdateManager::getSelectedInstallerSize() const

@@ -40,6 +40,9 @@ public:
 
     QString getSelectedVersion() const;
     QString getInstallerCachePath();
+    // Whether the selected release's cache file is its installer (the release's check,
+    // within its byte limit). It reads up to that limit: the update dialog asks a
+    // VYUpdateMD5Thread instead.
     bool checkCachedInstallerMd5();
     qint64 getSelectedInstallerSize() const;
     // The release the prompt is about (the optional one until a decision selects).

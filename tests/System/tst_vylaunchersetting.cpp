@@ -22,6 +22,8 @@
 
 namespace {
 const char *const kChildName = "vy_settings_child";
+// The byte limit of the release the installers below belong to.
+constexpr qint64 kInstallerMaxBytes = 1 << 20;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -354,7 +356,7 @@ private slots:
         }
         s_exits.clear();
         VYAppExit::setExitFunction(&recordExit);
-        const int started = VYLauncherSetting::instance()->restartAfterInstall(path, md5);
+        const int started = VYLauncherSetting::instance()->restartAfterInstall(path, md5, kInstallerMaxBytes);
         VYAppExit::setExitFunction(nullptr);
 
         QCOMPARE(started, result);
@@ -384,7 +386,7 @@ private slots:
 
         int started = -10;
         QCOMPARE(execAround([&] {
-                     started = VYLauncherSetting::instance()->restartAfterInstall(installer, md5Of(kRecordingInstaller));
+                     started = VYLauncherSetting::instance()->restartAfterInstall(installer, md5Of(kRecordingInstaller), kInstallerMaxBytes);
                  }),
                  0);
         QCOMPARE(started, int(VYLauncherSetting::Started));
@@ -414,7 +416,7 @@ private slots:
         };
         s_exits.clear();
         VYAppExit::setExitFunction(&recordExit);
-        const int started = VYLauncherSetting::instance()->restartAfterInstall(installer, md5Of(kRecordingInstaller));
+        const int started = VYLauncherSetting::instance()->restartAfterInstall(installer, md5Of(kRecordingInstaller), kInstallerMaxBytes);
         VYAppExit::setExitFunction(nullptr);
         VYLauncherSetting::s_afterInstallerCheck = nullptr;
 

@@ -250,6 +250,47 @@ private slots:
         QVERIFY(trial.received <= 70000 + 100000);
     }
 
+    // A CDN whose answer passes the installer's size fails its turn and is not scored:
+    // its many bytes must not win the trial.
+    void cdnPastTheCapIsNotScored()
+    {
+        VYFileSizeLimit disk(64 * 1024 * 1024);
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, 100000);
+        Behaviour endless;
+        endless.endless = true;
+        server.setBehaviour(fixture.pathOn("a"), endless);
+        server.setBehaviour(fixture.pathOn("b"), stallAfter(1000));
+        VYUpdateModel model;
+        fixture.fill(&model);
+        const Trial trial = runTrial(&model);
+        QCOMPARE(trial.finishes, 1);
+        QVERIFY(!trial.complete);
+        QCOMPARE(rangeOf(server, "b"), QByteArray("bytes=0-"));
+        QCOMPARE(selectedFolder(model, fixture), QStringLiteral("b"));
+        QCOMPARE(VYInstallerFixture::readCache(&model).size(), 1000);
+    }
+
+    // A release without a size is tried too, by its resume rule: each turn starts from
+    // 0 (a part of unknown size is deleted first), and the installer that arrives
+    // whole with its MD5 ends the trial.
+    void releaseWithoutSizeIsTried()
+    {
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, 50000);
+        server.setBehaviour(fixture.pathOn("a"), stallAfter(1000));
+        VYUpdateModel model;
+        fixture.fill(&model);
+        model.installerSize = 0;
+        const Trial trial = runTrial(&model);
+        QCOMPARE(trial.finishes, 1);
+        QVERIFY(trial.complete);
+        QCOMPARE(rangeOf(server, "a"), QByteArray("bytes=0-"));
+        QCOMPARE(rangeOf(server, "b"), QByteArray("bytes=0-"));
+        QCOMPARE(trial.resets, (QList<qlonglong>{0, 0, 0}));
+        QCOMPARE(VYInstallerFixture::readCache(&model), fixture.bytes);
+    }
+
     void emptyCdnList()
     {
         VYUpdateModel model;

@@ -279,17 +279,60 @@ private slots:
         QVERIFY(reported <= kSize);
     }
 
-    // Nothing could hold the transfer of a release without a size.
-    void releaseWithoutSizeIsNotDownloaded()
+    // A release without a size: whatever the cache holds is deleted and the whole
+    // installer downloaded, then judged by its MD5 (the transfer never resumes).
+    void releaseWithoutSizeDownloadsTheWhole_data()
     {
+        QTest::addColumn<int>("cached"); // bytes of the installer in the cache, -1: none
+        QTest::newRow("nothing cached") << -1;
+        QTest::newRow("half") << kSize / 2;
+        QTest::newRow("the whole installer") << kSize;
+    }
+
+    void releaseWithoutSizeDownloadsTheWhole()
+    {
+        QFETCH(int, cached);
         VYTestHttpServer server;
         VYInstallerFixture fixture(&server, {"a"}, kSize);
         VYUpdateModel model;
         fixture.fill(&model);
         model.installerSize = 0;
+        if (cached >= 0)
+            QVERIFY(VYInstallerFixture::writeCache(&model, fixture.bytes.left(cached)));
         const Run run = runDownload(&model);
-        QCOMPARE(run.errors, QStringList{"installer size unknown"});
-        QCOMPARE(server.requestCount(), 0);
+        QCOMPARE(run.errors, QStringList());
+        QCOMPARE(run.finished, 1);
+        QCOMPARE(run.progress.first(), qlonglong(0));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=0-"));
+        QCOMPARE(VYInstallerFixture::readCache(&model), fixture.bytes);
+        QVERIFY(model.checkCacheFileValid());
+    }
+
+    // Without a size the transfer is held to the unknown-size cap (lowered here): an
+    // answer that never ends fails there and leaves no file.
+    void releaseWithoutSizeIsHeldToTheCap()
+    {
+        VYFileSizeLimit disk(64 * 1024 * 1024);
+        VYUpdateModel::s_unknownSizeInstallerMaxBytes = 256 * 1024;
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a"}, kSize);
+        VYTestHttpServer::Behaviour endless;
+        endless.endless = true;
+        server.setBehaviour(fixture.pathOn("a"), endless);
+        VYUpdateModel model;
+        fixture.fill(&model);
+        model.installerSize = 0;
+        const Run run = runDownload(&model);
+        VYUpdateModel::s_unknownSizeInstallerMaxBytes = VYUpdateModel::kUnknownSizeInstallerMaxBytes;
+        QCOMPARE(run.finished, 0);
+        QCOMPARE(run.errors.size(), 1);
+        QVERIFY2(run.errors.first().contains(QStringLiteral("%1 bytes").arg(256 * 1024)), qPrintable(run.errors.first()));
+        QVERIFY(!QFile::exists(model.getCachePath()));
+        qint64 reported = 0;
+        for (qlonglong size : run.progress)
+            reported += size;
+        QVERIFY(reported <= 256 * 1024);
     }
 
 private:

@@ -99,6 +99,14 @@ private slots:
         QTest::newRow("backslash") << "a/..\\..\\evil.exe" << "";
         QTest::newRow("drive") << "C:evil.exe" << "";
         QTest::newRow("bare parent") << ".." << "";
+        const QString longest = QStringLiteral("a").repeated(251) + QStringLiteral(".exe");
+        QTest::newRow("255 bytes") << "a/" + longest << longest;
+        QTest::newRow("256 bytes") << "a/b" + longest << "";
+        // 85 three-byte characters are 255 bytes as a file name, one more is 258.
+        const QString wide = QString(85, QChar(0x4e2d));
+        QTest::newRow("255 bytes in UTF-8") << wide << wide;
+        QTest::newRow("258 bytes in UTF-8") << wide + QChar(0x4e2d) << "";
+        QTest::newRow("1 MB") << QStringLiteral("x").repeated(1 << 20) << "";
     }
 
     void installerCacheName()
@@ -166,42 +174,57 @@ private slots:
     }
 
     // The size holds the download to it: only whole numbers of bytes up to 2^50 are
-    // taken; a release without a size is not offered.
+    // taken. A release without one (missing, 0, not a number) is offered and held to
+    // the unknown-size cap; one whose size is out of range is not offered.
     void installerSize_data()
     {
-        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("value"); // empty: no key
         QTest::addColumn<qlonglong>("size");
-        QTest::addColumn<bool>("reported");
-        QTest::newRow("42") << QByteArray("42") << 42LL << false;
-        QTest::newRow("2^50") << QByteArray("1125899906842624") << (1LL << 50) << false;
-        QTest::newRow("2^50 + 1") << QByteArray("1125899906842625") << 0LL << true;
-        QTest::newRow("1e300") << QByteArray("1e300") << 0LL << true;
-        QTest::newRow("-1") << QByteArray("-1") << 0LL << true;
-        QTest::newRow("0.5") << QByteArray("0.5") << 0LL << true;
-        QTest::newRow("1.5") << QByteArray("1.5") << 0LL << true;
-        QTest::newRow("0") << QByteArray("0") << 0LL << false;
-        QTest::newRow("a string") << QByteArray("\"42\"") << 0LL << false;
+        QTest::addColumn<bool>("outOfRange");
+        QTest::addColumn<qlonglong>("byteLimit");
+        const qlonglong unknown = VYUpdateModel::kUnknownSizeInstallerMaxBytes;
+        QTest::newRow("42") << QByteArray("42") << 42LL << false << 42LL;
+        QTest::newRow("2^50") << QByteArray("1125899906842624") << (1LL << 50) << false << (1LL << 50);
+        QTest::newRow("2^50 + 1") << QByteArray("1125899906842625") << 0LL << true << unknown;
+        QTest::newRow("1e300") << QByteArray("1e300") << 0LL << true << unknown;
+        QTest::newRow("-1") << QByteArray("-1") << 0LL << true << unknown;
+        QTest::newRow("0.5") << QByteArray("0.5") << 0LL << true << unknown;
+        QTest::newRow("1.5") << QByteArray("1.5") << 0LL << true << unknown;
+        QTest::newRow("0") << QByteArray("0") << 0LL << false << unknown;
+        QTest::newRow("a string") << QByteArray("\"42\"") << 0LL << false << unknown;
+        QTest::newRow("null") << QByteArray("null") << 0LL << false << unknown;
+        QTest::newRow("missing") << QByteArray() << 0LL << false << unknown;
     }
 
     void installerSize()
     {
         QFETCH(QByteArray, value);
         QFETCH(qlonglong, size);
-        QFETCH(bool, reported);
+        QFETCH(bool, outOfRange);
+        QFETCH(qlonglong, byteLimit);
+        QCOMPARE(VYUpdateModel::kUnknownSizeInstallerMaxBytes, qint64(1) << 30);
         VYTrackCapture capture;
         QJsonObject object = release(QStringLiteral("9.0.0.0"));
-        object.insert(QStringLiteral("installerSize"), QJsonDocument::fromJson("[" + value + "]").array().first());
+        if (value.isEmpty())
+            object.remove(QStringLiteral("installerSize"));
+        else
+            object.insert(QStringLiteral("installerSize"), QJsonDocument::fromJson("[" + value + "]").array().first());
         VYUpdateModel model;
         model.setData(&object);
         QCOMPARE(model.installerSize, qint64(size));
+        QCOMPARE(model.installerByteLimit(), qint64(byteLimit));
         const QStringList reports = reportedErrors(capture);
         QCOMPARE(reports.contains(QStringLiteral("self update data error, installerSize is not a whole number from 0 to 2^50")),
-                 reported);
+                 outOfRange);
         VYUpdateModel none;
         QCOMPARE(int(VYReleaseChoice::choose(kOwnVersion, model, none)),
-                 int(size > 0 ? VYReleaseChoice::Default : VYReleaseChoice::None));
-        QCOMPARE(reportedErrors(capture).contains(QStringLiteral("self update not offered, installer size is unknown")),
-                 size == 0);
+                 int(outOfRange ? VYReleaseChoice::None : VYReleaseChoice::Default));
+        QCOMPARE(reportedErrors(capture).contains(QStringLiteral("self update not offered, installer size is out of range")),
+                 outOfRange);
+        // A re-fill forgets a refused size.
+        const QJsonObject sized = release(QStringLiteral("9.0.0.0"));
+        model.setData(&sized);
+        QCOMPARE(int(VYReleaseChoice::choose(kOwnVersion, model, none)), int(VYReleaseChoice::Default));
     }
 
     void selectedCdnFallsBackToFirst()

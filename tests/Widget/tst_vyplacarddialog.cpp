@@ -8,6 +8,8 @@
 #include "Widget/VYDownloadBottomWidget.h"
 #include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYProgressLineBar.h"
+#include "support/VYHangGuard.h"
+#include "support/VYHostileFile.h"
 #include "support/VYInstallerFixture.h"
 #include "support/VYLogCapture.h"
 #include "support/VYModalAnswerer.h"
@@ -453,9 +455,44 @@ private slots:
         VYModalAnswerer answerer;
         answerer.answer(VYModalAnswerer::CloseButton);
         emit manager()->didFinished();
+        QTRY_COMPARE_WITH_TIMEOUT(bar(&dialog)->state(), 0, 10000);
         QCOMPARE(answerer.pending(), 1);
-        QCOMPARE(bar(&dialog)->state(), 0);
         QCOMPARE(updateEvents(), QList<int>{10015});
+    }
+
+    // The finished download's installer is checked on a thread of its own (here one
+    // that would read for hours): the window keeps answering, Start waits for the
+    // answer instead of downloading, and closing the prompt ends the check.
+    void installerCheckLeavesTheWindowFree()
+    {
+        constexpr qint64 kHugeInstaller = qint64(1) << 36;
+        VYUpdateModel *release = manager()->selectedRelease();
+        const qint64 listedSize = release->installerSize;
+        release->installerSize = kHugeInstaller;
+        QVERIFY(VYHostileFile::place(cachePath(), VYHostileFile::Oversized, kHugeInstaller));
+        {
+            const VYHangGuard guard("the check of a finished download", 60);
+            VYModalAnswerer answerer;
+            answerer.answer(VYModalAnswerer::CloseButton);
+            auto dialog = std::make_unique<VYPlacardDialog>(1, true);
+            dialog->show();
+            bar(dialog.get())->setState(2);
+            emit manager()->didFinished();
+            click(dialog.get(), "startButton"); // pause
+            QCOMPARE(bar(dialog.get())->state(), 3);
+            m_clock->advance(5000);
+            click(dialog.get(), "startButton"); // continue
+            QCOMPARE(bar(dialog.get())->state(), 2);
+            QTest::qWait(300);
+            // No trial began to read the installer, none asked for it.
+            QVERIFY(!m_log->contains(QStringLiteral("cachePath ") + cachePath()));
+            QCOMPARE(m_server->requestCount(), 0);
+            QCOMPARE(answerer.pending(), 1);
+            dialog.reset();
+        }
+        release->installerSize = listedSize;
+        QCOMPARE(QFileInfo(cachePath()).size(), kHugeInstaller);
+        QCOMPARE(updateEvents(), QList<int>{10012});
     }
 
     // A bad installer: the error dialog over a shrunken prompt; Confirm deletes the
@@ -479,7 +516,7 @@ private slots:
             VYModalAnswerer::actionFor(VYModalAnswerer::Confirm)(modal);
         });
         emit manager()->didFinished();
-        QVERIFY(installError);
+        QTRY_VERIFY_WITH_TIMEOUT(installError, 10000);
         QCOMPARE(sizeMeanwhile, QSize(1, 1));
         QCOMPARE(dialog.geometry(), geometry);
         QVERIFY(!QFile::exists(cachePath()));
@@ -504,8 +541,8 @@ private slots:
         VYModalAnswerer answerer;
         answerer.answer(VYModalAnswerer::CloseButton);
         emit manager()->didFinished();
-        QCOMPARE(answerer.pending(), 0);
-        QVERIFY(!dialog.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.pending(), 0, 10000);
+        QTRY_VERIFY(!dialog.isVisible());
         QCOMPARE(offers.count(), 1);
         QCOMPARE(offers.first().first().toBool(), false);
         QVERIFY(QFile::exists(cachePath()));

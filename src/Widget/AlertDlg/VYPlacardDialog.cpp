@@ -8,6 +8,7 @@
 #include "Report/VYTrackReportThread.h"
 #include "System/VYAppExit.h"
 #include "System/VYLauncherSetting.h"
+#include "Thread/VYUpdateMD5Thread.h"
 #include "Update/VYUpdateManager.h"
 #include "Widget/AlertDlg/VYAlertDialog.h"
 #include "Widget/AlertDlg/VYErrorDialog.h"
@@ -202,6 +203,9 @@ void VYPlacardDialog::onStart()
         installCachedInstaller(VYDownloadReady);
         return;
     }
+    // The downloaded installer's check is under way: its answer moves the bar.
+    if (m_checkingInstaller)
+        return;
     const quint32 now = VYCommonUtil::tickCount();
     if (quint32(now - m_lastStartTick) > kStartThrottleMs) {
         m_lastStartTick = now;
@@ -249,9 +253,25 @@ void VYPlacardDialog::onProgress(float value, const QString &spaceValue, const Q
     m_bottomWidget->updateProgress(value, spaceValue, leftTime, speed);
 }
 
+// The installer is read on a thread of its own, never on the GUI thread; its answer
+// decides. A check still under way is stopped first (within one block).
 void VYPlacardDialog::onFinished()
 {
-    if (VYUpdateManager::instance()->checkCachedInstallerMd5()) {
+    const quint64 number = ++m_installerCheckNumber;
+    m_checkingInstaller = true;
+    m_installerCheck = std::make_unique<VYUpdateMD5Thread>(VYUpdateManager::instance()->selectedRelease(),
+                                                           VYUpdateMD5Thread::KeepMismatch);
+    connect(m_installerCheck.get(), &VYUpdateMD5Thread::handleMD5Result, this, [this, number](bool valid) {
+        if (number == m_installerCheckNumber)
+            onInstallerChecked(valid);
+    });
+    m_installerCheck->start();
+}
+
+void VYPlacardDialog::onInstallerChecked(bool valid)
+{
+    m_checkingInstaller = false;
+    if (valid) {
         sendTrackEvent(VYTrackEventId::StarterUpdateEnd);
         m_bottomWidget->setState(VYDownloadFinished);
         return;
@@ -293,8 +313,9 @@ void VYPlacardDialog::retryDownloadAfterBadInstaller()
 void VYPlacardDialog::installCachedInstaller(int fallbackState)
 {
     VYUpdateManager *manager = VYUpdateManager::instance();
-    const int started = VYLauncherSetting::instance()->restartAfterInstall(manager->getInstallerCachePath(),
-                                                                           manager->selectedRelease()->installerMD5);
+    const VYUpdateModel *release = manager->selectedRelease();
+    const int started = VYLauncherSetting::instance()->restartAfterInstall(
+        manager->getInstallerCachePath(), release->installerMD5, release->installerByteLimit());
     if (started == VYLauncherSetting::Started)
         return;
     if (started == VYLauncherSetting::InstallerRefused) {

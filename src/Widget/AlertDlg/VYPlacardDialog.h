@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QHBoxLayout;
 class QLabel;
@@ -11,6 +12,7 @@ class QPushButton;
 class QTextEdit;
 class QVBoxLayout;
 class VYDownloadBottomWidget;
+class VYUpdateMD5Thread;
 
 // The launcher's notice dialog. Mode 1 is the self-update prompt: a title, the
 // release's change log and the download bar that starts, pauses and finishes the
@@ -53,6 +55,7 @@ private:
     void onRestart();
     void onProgress(float value, const QString &spaceValue, const QString &leftTime, const QString &speed);
     void onFinished();
+    void onInstallerChecked(bool valid);
 
     // Starts the cached installer. One that fails its last check takes the way of a
     // bad download (handleBadInstaller); one that cannot start shows the installation
@@ -80,4 +83,9 @@ private:
     QHBoxLayout *m_dividerRow = nullptr;
     QLabel *m_dividerLabel = nullptr;
     quint32 m_lastStartTick = 0;
+    // The check of a finished download's installer, on its own thread; its answer
+    // counts only for the last check started. Start waits while one is under way.
+    std::unique_ptr<VYUpdateMD5Thread> m_installerCheck;
+    quint64 m_installerCheckNumber = 0;
+    bool m_checkingInstaller = false;
 };

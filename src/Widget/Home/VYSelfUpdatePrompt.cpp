@@ -34,7 +34,7 @@ VYSelfUpdatePrompt::~VYSelfUpdatePrompt()
 {
     if (m_md5Thread) {
         m_md5Thread->disconnect(this);
-        // Its destructor waits for the run to end.
+        // Its destructor stops the check and waits for the run to end.
         delete m_md5Thread.data();
     }
 }
@@ -71,6 +71,7 @@ void VYSelfUpdatePrompt::discardMd5Thread()
     if (!old)
         return;
     disconnect(old, &VYUpdateMD5Thread::handleMD5Result, this, nullptr);
+    old->stop();
     connect(old, &QThread::finished, old, &QObject::deleteLater);
     if (old->isFinished())
         old->deleteLater();

@@ -10,8 +10,8 @@ class VYUpdateModel;
 // The main window's answer to the self-update manager's updateSelf: a worker checks
 // the cached installer of the selected release, then the modal update dialog is shown
 // (closable only for an optional release). A later updateSelf replaces the check under
-// way: its result is dropped, so one dialog opens, and its thread is deleted once its
-// run has ended. GUI thread.
+// way: it is stopped, its result is dropped, so one dialog opens, and its thread is
+// deleted once its run has ended. GUI thread.
 class VYSelfUpdatePrompt : public QObject
 {
     Q_OBJECT
