@@ -7,7 +7,7 @@
 #include "Thread/VYUpdateThread.h"
 #include "Update/VYUpdateManager.h"
 #include "Widget/Home/VYSelfUpdatePrompt.h"
-#include "support/VYHangGuard.h"
+#include "support/VYHangWatchdog.h"
 #include "support/VYHostileFile.h"
 #include "support/VYInstallerFixture.h"
 #include "support/VYLogCapture.h"
@@ -206,7 +206,7 @@ private slots:
         VYTrackCapture track;
         g_exits = 0;
 
-        const VYHangGuard guard(QTest::currentDataTag(), kGuardSeconds);
+        const VYHangWatchdog guard(QTest::currentDataTag(), kGuardSeconds * 1000);
         const VYPeakMemory memory;
         switch (Reader(reader)) {
         case ModelCheck:
@@ -276,7 +276,7 @@ private slots:
         VYLogCapture log;
         // Logged by a trial right before it reads the cached file.
         const QString trialReads = QStringLiteral("cachePath ") + path;
-        const VYHangGuard guard(QTest::currentDataTag(), kGuardSeconds);
+        const VYHangWatchdog guard(QTest::currentDataTag(), kGuardSeconds * 1000);
         Heard heard;
         QObject receiver;
         switch (Reader(reader)) {

@@ -8,7 +8,7 @@
 #include "Widget/VYDownloadBottomWidget.h"
 #include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYProgressLineBar.h"
-#include "support/VYHangGuard.h"
+#include "support/VYHangWatchdog.h"
 #include "support/VYHostileFile.h"
 #include "support/VYInstallerFixture.h"
 #include "support/VYLogCapture.h"
@@ -471,7 +471,7 @@ private slots:
         release->installerSize = kHugeInstaller;
         QVERIFY(VYHostileFile::place(cachePath(), VYHostileFile::Oversized, kHugeInstaller));
         {
-            const VYHangGuard guard("the check of a finished download", 60);
+            const VYHangWatchdog guard("the check of a finished download");
             VYModalAnswerer answerer;
             answerer.answer(VYModalAnswerer::CloseButton);
             auto dialog = std::make_unique<VYPlacardDialog>(1, true);
