@@ -2,6 +2,7 @@
 #include "Common/VYLog.h"
 #include "Platform/VYPlatformProcess.h"
 #include "support/VYChildProcess.h"
+#include "support/VYHostileFile.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestHttpServer.h"
 
@@ -302,6 +303,31 @@ private slots:
         QJsonObject body;
         CHECK_REQUEST(requests.first(), QStringLiteral("00112233-4455-6677-8899-aabbccddeeff"), body);
         QCOMPARE(root.counter(), after);
+    }
+
+    // A FIFO or a link to a device in the values' place, or a file past its size: the
+    // values read as unset (a first open with a new id) and the file is made anew.
+    void storedValuesThatAreNoRegularFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (VYHostileFile::Kind kind : VYHostileFile::kinds())
+            QTest::newRow(VYHostileFile::name(kind)) << int(kind);
+    }
+
+    void storedValuesThatAreNoRegularFile()
+    {
+        QFETCH(int, kind);
+        Root root(m_server.url(QString()));
+        const QString path = root.dir.path() + QStringLiteral("/config/VYSDKOverseas.ini");
+        const QByteArray valid = "[General]\nAF_counter_" + QByteArray(kAppId)
+                                 + "=2\nAF_uuid=00112233-4455-6677-8899-aabbccddeeff\n";
+        QVERIFY(VYHostileFile::place(path, VYHostileFile::Kind(kind), 1024 * 1024 + 1, valid));
+        QVERIFY(!root.run(1, {}).isEmpty());
+        const QList<VYTestHttpServer::Request> requests = m_server.requests();
+        QCOMPARE(paths(requests), endpoint("first_open"));
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        QCOMPARE(root.counter(), QStringLiteral("1"));
+        QVERIFY(root.stored(QStringLiteral("AF_uuid")) != QLatin1String("00112233-4455-6677-8899-aabbccddeeff"));
     }
 };
 
