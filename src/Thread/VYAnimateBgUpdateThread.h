@@ -14,6 +14,10 @@ class VYAnimateBgModel;
 // once and ends the thread, since fetching the same bytes again cannot help. Ends
 // with one downloadFinshed.
 //
+// Anything but a regular file of at most the archive's limit in the archive's place
+// is a bad download: deleted and downloaded again. Hashing, transfer and unpacking ask
+// for a stop request between blocks, so stop() ends the thread promptly.
+//
 // The thread copies what it needs of the model in setModel (the model may be re-read
 // while it runs). Downloading, hashing and unpacking all run in the worker.
 class VYAnimateBgUpdateThread : public QThread
@@ -72,8 +76,9 @@ private:
         QStringList cdnUrls; // an empty text stands for a null record
     };
 
-    // What an archive already in the cache is good for.
-    enum class Cached { Used, Unusable, Stale };
+    // What an archive already in the cache is good for (Stopped: a stop request ended
+    // the look at it).
+    enum class Cached { Used, Unusable, Stale, Stopped };
 
     bool prepareFolders(QString &folderPath);
     bool archiveMatches(QString *digest) const;
@@ -96,4 +101,5 @@ private:
     // Why the last unpack left the folder incomplete, and whether this disk was the cause.
     QString m_unpackProblem;
     bool m_unpackWriteFailed = false;
+    bool m_unpackStopped = false;
 };

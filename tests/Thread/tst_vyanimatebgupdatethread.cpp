@@ -354,7 +354,8 @@ void TestVYAnimateBgUpdateThread::hostileArchive_data()
     QTest::newRow("more frames claimed than held") << zipOf(animationEntries(4)) << 10 << false << false << 5;
     QTest::newRow("frames in a subfolder") << zipOf(VYTestZip::animation(4, QByteArray(), QStringLiteral("anim/")))
                                            << 4 << false << false << 0;
-    QTest::newRow("many frames beyond rate x duration") << zipOf(manyFrames) << 4 << false << true << 5;
+    // More entries than the animation allows: the central directory tells before any is read.
+    QTest::newRow("many frames beyond rate x duration") << zipOf(manyFrames) << 4 << false << false << 0;
     QTest::newRow("many other entries") << zipOf(crowded) << 4 << false << false << 0;
 }
 
