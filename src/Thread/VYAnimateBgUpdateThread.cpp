@@ -142,6 +142,17 @@ void VYAnimateBgUpdateThread::reportUnusableArchive()
         VYEventReport::reportServerErrorMessage(message.constData(), -1);
 }
 
+// Nothing is fetched for an animation that would not be played.
+bool VYAnimateBgUpdateThread::refusesPlayback() const
+{
+    const QString problem = VYAnimateBgModel::playbackProblem(m_model.frameRate, m_model.durationInSecond);
+    if (problem.isEmpty())
+        return false;
+    const QByteArray message = QStringLiteral("animateBg refused, %1:%2").arg(problem, m_model.url).toUtf8();
+    VYEventReport::reportServerErrorMessage(message.constData(), -1);
+    return true;
+}
+
 int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
 {
     if (!m_model.valid) {
@@ -152,6 +163,8 @@ int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
         VY_LOG_W("animateBg md5 is not a plain digest:%s", qUtf8Printable(m_model.md5));
         return -1;
     }
+    if (refusesPlayback())
+        return -1;
     m_frameRate = m_model.frameRate;
     m_durationInSecond = m_model.durationInSecond;
     if (!prepareFolders(folderPath)) {

@@ -11,8 +11,10 @@ class VYAnimateBgModel;
 // model's CDNs in turn, checks its MD5 and unpacks it into the frame folder. A failed
 // transfer or a wrong MD5 is tried again after a pause of 1, 2, 3, 4, 1 ... units; an
 // archive with the right MD5 that does not give a complete frame folder is reported
-// once and ends the thread, since fetching the same bytes again cannot help. Ends
-// with one downloadFinshed.
+// once and ends the thread, since fetching the same bytes again cannot help. An
+// animation outside the bounds it may play at (VYAnimateBgModel::playbackProblem) is
+// reported once and ends the thread before anything is fetched. Ends with one
+// downloadFinshed.
 //
 // Anything but a regular file of at most the archive's limit in the archive's place
 // is a bad download: deleted and downloaded again. Hashing, transfer and unpacking ask
@@ -82,6 +84,7 @@ private:
 
     bool prepareFolders(QString &folderPath);
     bool archiveMatches(QString *digest) const;
+    bool refusesPlayback() const;
     Cached reuseCachedArchive();
     bool downloadArchive(const QString &url);
     void reportUnusableArchive();

@@ -112,9 +112,12 @@ bool VYAnimateBgManager::checkAnimateFoldValid(const QString &folder, int frameR
         VY_LOG_I("fold not exist");
         return false;
     }
-    const qint64 frames = qint64(frameRate) * durationInSecond;
-    if (frames < 1)
+    const QString problem = VYAnimateBgModel::playbackProblem(frameRate, durationInSecond);
+    if (!problem.isEmpty()) {
+        VY_LOG_I("not played:%s", qUtf8Printable(problem));
         return false;
+    }
+    const qint64 frames = qint64(frameRate) * durationInSecond;
     const QString slogan = sloganPath(folder);
     if (!QFileInfo::exists(slogan)) {
         VY_LOG_I("slogan not exit:%s", qUtf8Printable(slogan));

@@ -20,7 +20,8 @@ public:
     // Deletes the state file, then writes it anew in one step; -1 when it cannot be
     // written or the md5 is not a plain digest (no state file is left then).
     int saveAnimateConfigFile(int frameRate, int durationInSecond, const QString &md5);
-    // The folder holds "slogan.png" and home_1.jpg ... home_<frameRate*durationInSecond>.jpg.
+    // The folder holds "slogan.png" and home_1.jpg ... home_<frameRate*durationInSecond>.jpg,
+    // and the animation is within the bounds it may play at (VYAnimateBgModel).
     bool checkAnimateFoldValid(const QString &folder, int frameRate, int durationInSecond);
     int removeAnimateBgConfigFile();
     // Deletes every entry whose base name does not end with the stored md5, except the

@@ -2,6 +2,7 @@
 
 #include "Common/VYLog.h"
 #include "Common/VYPictureReader.h"
+#include "Model/VYAnimateBgModel.h"
 #include "Report/VYEventReport.h"
 #include "Update/VYAnimateBgManager.h"
 #include "Widget/Home/VYAnimateFrameQueue.h"
@@ -11,8 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-
-#include <limits>
 
 namespace {
 const char kStaticBackground[] = ":/vy/backgroud/home.png";
@@ -84,8 +83,14 @@ bool VYAnimateBgPlayer::startFromCache()
     return valid;
 }
 
-void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSecond, int frameRate)
+bool VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSecond, int frameRate)
 {
+    const QString problem = VYAnimateBgModel::playbackProblem(frameRate, durationInSecond);
+    if (!problem.isEmpty()) {
+        VY_LOG_W("animateBg not played, %s:%s", qUtf8Printable(problem), qUtf8Printable(folder));
+        switchOff();
+        return false;
+    }
     m_switchOn = true;
     m_animatePath = folder;
     m_refusalReported = false;
@@ -96,8 +101,7 @@ void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
         emit sloganChanged(slogan);
     else
         reportRefusedPicture(slogan, sloganSize);
-    const qint64 frames = qint64(durationInSecond) * frameRate;
-    m_frameCount = frames < 0 ? 0 : int(qMin<qint64>(frames, std::numeric_limits<int>::max()));
+    m_frameCount = int(qint64(durationInSecond) * frameRate);
     m_frameIndex = 1;
     m_queue->clear();
     m_currentIndex = 0;
@@ -110,6 +114,7 @@ void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
     m_timer->stop();
     m_timer->start(intervalForFrameRate(frameRate));
     emit frameChanged();
+    return true;
 }
 
 void VYAnimateBgPlayer::didDownloadAnimationRes(bool switchOn, bool success, const QString &folder, int frameRate,

@@ -13,8 +13,9 @@ class QTimer;
 class VYAnimateFrameQueue;
 
 // The main window's animated background: plays home_1.jpg .. home_<N>.jpg of a frame
-// folder in a loop on a frame timer of 1000 / frame rate ms (1000 ms for a frame rate
-// of 0 or less), and shows the static background while the animation is off.
+// folder in a loop on a frame timer of 1000 / frame rate ms, and shows the static
+// background while the animation is off, or when its frame rate or frame count is
+// outside the bounds an animation may play at (VYAnimateBgModel::playbackProblem).
 //
 // The frames are decoded, and their corners cut, on a worker a few frames ahead of the
 // one shown, so a tick only swaps pictures on the GUI thread; the frames shown and
@@ -39,7 +40,9 @@ public:
     // cache of everything else first. True when it plays.
     bool startFromCache();
     // Plays folder from frame 1; the slogan of the folder is announced by sloganChanged.
-    void startAnimateBg(const QString &folder, int durationInSecond, int frameRate);
+    // An animation outside the bounds is not played: the static background shows and
+    // the result is false.
+    bool startAnimateBg(const QString &folder, int durationInSecond, int frameRate);
     // The download thread's result as the self-update manager passes it on, with the
     // index's switch: plays the new folder, or switches the animation off.
     void didDownloadAnimationRes(bool switchOn, bool success, const QString &folder, int frameRate, int duration);
@@ -62,6 +65,7 @@ public:
     // The picture paint() draws now (null when there is none).
     QImage currentPicture();
 
+    // 1000 / frameRate ms (1000 ms for a frame rate of 0 or less).
     static int intervalForFrameRate(int frameRate);
     // The picture at path as the worker prepares it for paint(): the part the window
     // shows, decoded alone, in the window's format, with the window's rounded corners

@@ -169,14 +169,21 @@ void TestVYAnimateBgPlayer::frameArithmetic_data()
 {
     QTest::addColumn<int>("frameRate");
     QTest::addColumn<int>("duration");
-    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("interval"); // 0: not played
     QTest::addColumn<int>("frameCount");
 
     QTest::newRow("25 fps x 4 s") << 25 << 4 << 40 << 100;
     QTest::newRow("30 fps x 2 s") << 30 << 2 << 33 << 60;
-    QTest::newRow("0 fps") << 0 << 4 << 1000 << 0;
-    QTest::newRow("negative fps") << -5 << 4 << 1000 << 0;
-    QTest::newRow("2000 fps") << 2000 << 1 << 0 << 2000;
+    QTest::newRow("1 fps x 1 s") << 1 << 1 << 1000 << 1;
+    QTest::newRow("60 fps x 30 s") << 60 << 30 << 16 << 1800;
+    // Outside the bounds: the frame timer would tick every 0 ms, or the frames pass
+    // what any background needs.
+    QTest::newRow("2000 fps") << 2000 << 1 << 0 << 0;
+    QTest::newRow("61 fps") << 61 << 1 << 0 << 0;
+    QTest::newRow("60 fps x 31 s") << 60 << 31 << 0 << 0;
+    QTest::newRow("0 fps") << 0 << 4 << 0 << 0;
+    QTest::newRow("negative fps") << -5 << 4 << 0 << 0;
+    QTest::newRow("0 s") << 25 << 0 << 0 << 0;
 }
 
 void TestVYAnimateBgPlayer::frameArithmetic()
@@ -186,14 +193,21 @@ void TestVYAnimateBgPlayer::frameArithmetic()
     QFETCH(int, interval);
     QFETCH(int, frameCount);
     VYAnimateBgPlayer player;
-    player.startAnimateBg(folder(), duration, frameRate);
+    QCOMPARE(player.startAnimateBg(folder(), duration, frameRate), interval > 0);
+    if (interval == 0) {
+        QVERIFY(!player.isOn());
+        QVERIFY(!player.isTimerActive());
+        QCOMPARE(player.currentPicture().size(), QSize(1280, 760)); // the static background
+        return;
+    }
+    QVERIFY(player.isOn());
     QVERIFY(player.isTimerActive());
     QCOMPARE(player.timerInterval(), interval);
     QCOMPARE(player.frameCount(), frameCount);
     QCOMPARE(player.frameIndex(), 1);
     for (int i = 0; i < 3; ++i)
         tick(player);
-    QCOMPARE(player.frameIndex(), frameCount == 0 ? 1 : 4);
+    QCOMPARE(player.frameIndex(), frameCount == 1 ? 1 : 4);
 }
 
 void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
