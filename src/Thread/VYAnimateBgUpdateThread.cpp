@@ -171,7 +171,9 @@ int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
         VY_LOG_W("animateBg frame folder unusable:%s", qUtf8Printable(m_folderPath));
         return -1;
     }
-    if (QFileInfo::exists(m_archivePath)) {
+    // A link that leads nowhere holds the place too.
+    const QFileInfo cachedArchive(m_archivePath);
+    if (cachedArchive.exists() || cachedArchive.isSymLink()) {
         const Cached cached = reuseCachedArchive();
         if (cached == Cached::Used) {
             m_success = true;

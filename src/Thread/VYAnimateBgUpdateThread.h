@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Update/VYAnimateBgManager.h"
+
 #include <QList>
 #include <QString>
 #include <QThread>
@@ -20,6 +22,10 @@ class VYAnimateBgModel;
 // is a bad download: deleted and downloaded again. Hashing, transfer and unpacking ask
 // for a stop request between blocks, so stop() ends the thread promptly.
 //
+// Anything but a regular file of at most the archive's limit in the archive's place
+// is a bad download: deleted and downloaded again. Hashing, transfer and unpacking ask
+// for a stop request between blocks, so stop() ends the thread promptly.
+//
 // The thread copies what it needs of the model in setModel (the model may be re-read
 // while it runs). Downloading, hashing and unpacking all run in the worker.
 class VYAnimateBgUpdateThread : public QThread
@@ -30,7 +36,7 @@ public:
     static inline int s_backoffUnitMs = 1000;
     // Bounds on the archive and on what it may unpack to.
     static constexpr qint64 kMaxArchiveBytes = 256LL * 1024 * 1024;
-    static constexpr qint64 kMaxEntryBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 kMaxEntryBytes = VYAnimateBgManager::kMaxPictureBytes;
     static constexpr qint64 kMaxTotalBytes = 512LL * 1024 * 1024;
     // The limits in force; tests lower them.
     static inline qint64 s_maxArchiveBytes = kMaxArchiveBytes;

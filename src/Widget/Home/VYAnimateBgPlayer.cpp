@@ -3,11 +3,13 @@
 #include "Common/VYLog.h"
 #include "Common/VYPictureReader.h"
 #include "Model/VYAnimateBgModel.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 #include "Update/VYAnimateBgManager.h"
 #include "Widget/Home/VYAnimateFrameQueue.h"
 #include "Widget/Home/VYHomeWidget.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,11 +18,10 @@
 namespace {
 const char kStaticBackground[] = ":/vy/backgroud/home.png";
 
-// The part of the picture at path that the window shows (it draws frames at their
-// own size from its top-left corner), decoded alone.
-QImage decodeShownPart(const QString &path, QSize *refusedSize)
+// The part of the picture that the window shows (it draws frames at their own size
+// from its top-left corner), decoded alone.
+QImage decodeShownPart(QImageReader &reader, QSize *refusedSize)
 {
-    QImageReader reader(path);
     const QSize claimed = VYPictureReader::declaredSize(reader);
     if (!claimed.isValid())
         return QImage();
@@ -49,8 +50,7 @@ VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
                   QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
           }))
 {
-    m_staticPending =
-        std::async(std::launch::async, [] { return prepareFrame(QString::fromLatin1(kStaticBackground)); });
+    m_staticPending = std::async(std::launch::async, [] { return prepareStaticBackground(); });
 }
 
 VYAnimateBgPlayer::~VYAnimateBgPlayer() = default;
@@ -95,8 +95,8 @@ bool VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
     m_animatePath = folder;
     m_refusalReported = false;
     const QString slogan = VYAnimateBgManager::sloganPath(folder);
-    QImageReader sloganReader(slogan);
-    const QSize sloganSize = VYPictureReader::declaredSize(sloganReader);
+    // A slogan that declares no size is announced as before: its picture does not load.
+    const QSize sloganSize = VYAnimateBgManager::pictureDeclaredSize(slogan);
     if (VYPictureReader::isWithinLimit(sloganSize))
         emit sloganChanged(slogan);
     else
@@ -230,12 +230,14 @@ QImage VYAnimateBgPlayer::staticBackground()
     if (m_staticPending.valid())
         m_static = m_staticPending.get();
     if (m_static.isNull())
-        m_static = prepareFrame(QString::fromLatin1(kStaticBackground));
+        m_static = prepareStaticBackground();
     return m_static;
 }
 
 QImage VYAnimateBgPlayer::prepareReporting(const QString &path)
 {
+    if (const FrameHold hold = s_frameHoldForTest)
+        hold(path);
     QSize refused;
     QImage picture = prepareFrame(path, &refused);
     if (refused.isValid())
@@ -256,10 +258,26 @@ void VYAnimateBgPlayer::reportRefusedPicture(const QString &path, const QSize &c
     VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
 }
 
-// Only the four corner squares are touched.
 QImage VYAnimateBgPlayer::prepareFrame(const QString &path, QSize *refusedSize)
 {
-    QImage picture = decodeShownPart(path, refusedSize);
+    QByteArray bytes;
+    if (VYPlatformOwnFile::read(path, VYAnimateBgManager::kMaxPictureBytes, bytes) != VYPlatformOwnFile::Ok)
+        return QImage();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return cutCorners(decodeShownPart(reader, refusedSize));
+}
+
+QImage VYAnimateBgPlayer::prepareStaticBackground()
+{
+    QImageReader reader(QString::fromLatin1(kStaticBackground));
+    return cutCorners(decodeShownPart(reader, nullptr));
+}
+
+// Only the four corner squares are touched.
+QImage VYAnimateBgPlayer::cutCorners(QImage picture)
+{
     if (picture.isNull())
         return QImage();
     picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -17,6 +17,10 @@ class VYAnimateFrameQueue;
 // background while the animation is off, or when its frame rate or frame count is
 // outside the bounds an animation may play at (VYAnimateBgModel::playbackProblem).
 //
+// Frames and the slogan are files of the cache, read without waiting through the
+// own-file opener within VYAnimateBgManager::kMaxPictureBytes: anything else in their
+// place shows as a picture that does not decode.
+//
 // The frames are decoded, and their corners cut, on a worker a few frames ahead of the
 // one shown, so a tick only swaps pictures on the GUI thread; the frames shown and
 // their times are those of loading each frame when it is due. The GUI thread never
@@ -32,6 +36,10 @@ public:
     // Frames prepared ahead of the one shown: slack for a worker that another
     // program's load keeps waiting.
     static constexpr int kFramesAhead = 3;
+    // Test seam: called on the worker with the path of each frame before it is read,
+    // so that a test can hold the worker there.
+    using FrameHold = void (*)(const QString &path);
+    static inline std::atomic<FrameHold> s_frameHoldForTest{nullptr};
 
     explicit VYAnimateBgPlayer(QObject *parent = nullptr);
     ~VYAnimateBgPlayer() override;
@@ -67,11 +75,11 @@ public:
 
     // 1000 / frameRate ms (1000 ms for a frame rate of 0 or less).
     static int intervalForFrameRate(int frameRate);
-    // The picture at path as the worker prepares it for paint(): the part the window
+    // The frame at path as the worker prepares it for paint(): the part the window
     // shows, decoded alone, in the window's format, with the window's rounded corners
-    // cut out. Null when it will not load, or when its header claims more than
-    // VYPictureReader::kMaxSide pixels a side (refusedSize then tells the claim; the
-    // player reports that once per animation).
+    // cut out. Null when it is not a regular file within the picture limit or will not
+    // load, or when its header claims more than VYPictureReader::kMaxSide pixels a side
+    // (refusedSize then tells the claim; the player reports that once per animation).
     static QImage prepareFrame(const QString &path, QSize *refusedSize = nullptr);
 
 signals:
@@ -84,6 +92,9 @@ private:
     void tick();
     void queueAhead();
     QImage staticBackground();
+    static QImage prepareStaticBackground();
+    // The picture in the window's format with the window's rounded corners cut out.
+    static QImage cutCorners(QImage picture);
     // prepareFrame on the worker, reporting the first frame of the animation it refuses.
     QImage prepareReporting(const QString &path);
     void reportRefusedPicture(const QString &path, const QSize &claimed);

@@ -12,14 +12,10 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <QSet>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const QString kMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -70,53 +66,44 @@ QByteArray jpegOf(int frame)
     return bytes;
 }
 
-// A frame file that is a named pipe: whoever reads it waits until the test releases it
-// (or, should the reader be the thread that would release it, until 3 s have passed).
+// Frames the worker is held before, until the test releases them (or 3 s have passed,
+// should the test itself wait for that frame).
+std::mutex g_heldMutex;
+std::condition_variable g_heldChanged;
+QSet<QString> g_held;
+
+void holdWhileAsked(const QString &path)
+{
+    std::unique_lock<std::mutex> lock(g_heldMutex);
+    g_heldChanged.wait_for(lock, std::chrono::seconds(3), [&path] { return !g_held.contains(path); });
+}
+
+// The frame file at path, showing the picture of frame `shows`, that the worker reaches
+// only once the test releases it.
 class HeldFrame
 {
 public:
-    HeldFrame(const QString &path, int frame)
-        : m_path(QFile::encodeName(path))
+    HeldFrame(const QString &path, int shows)
+        : m_path(path)
     {
-        QFile::remove(path);
-        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
-        if (!m_made)
-            return;
-        m_feeder = std::thread([this, bytes = jpegOf(frame)] {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_releasedChanged.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
-            }
-            // Opening the pipe waits for its reader.
-            const int fd = ::open(m_path.constData(), O_WRONLY);
-            if (fd >= 0) {
-                (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
-                ::close(fd);
-            }
-        });
+        QFile file(path);
+        m_valid = file.open(QIODevice::WriteOnly) && file.write(jpegOf(shows)) > 0;
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        g_held.insert(m_path);
     }
-    ~HeldFrame()
-    {
-        release();
-        if (m_feeder.joinable())
-            m_feeder.join();
-    }
+    ~HeldFrame() { release(); }
 
-    bool isValid() const { return m_made; }
+    bool isValid() const { return m_valid; }
     void release()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_releasedChanged.notify_all();
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        g_held.remove(m_path);
+        g_heldChanged.notify_all();
     }
 
 private:
-    QByteArray m_path;
-    bool m_made = false;
-    std::mutex m_mutex;
-    std::condition_variable m_releasedChanged;
-    bool m_released = false;
-    std::thread m_feeder;
+    QString m_path;
+    bool m_valid = false;
 };
 
 // Ticks only when the test says so.
@@ -163,6 +150,7 @@ void TestVYAnimateBgPlayer::initTestCase()
     m_roots.reset(new VYTestRoots);
     QVERIFY(m_roots->isValid());
     writeAnimation(folder(), 100);
+    VYAnimateBgPlayer::s_frameHoldForTest = holdWhileAsked;
 }
 
 void TestVYAnimateBgPlayer::frameArithmetic_data()
