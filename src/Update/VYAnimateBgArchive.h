@@ -30,9 +30,10 @@ public:
     static constexpr int kMaxOtherEntries = 1000;
     // The buffer the archive is read and each entry inflated through.
     static constexpr int kReadBufferBytes = 64 * 1024;
-    // Bytes of central directory allowed per entry allowed (a record takes 46 bytes,
-    // its name and its extra fields), and what the reader may take besides before it
-    // gives the first entry (the first local header, blocks read ahead).
+    // The central directory may take kDirectoryBytesPerEntry for each entry allowed (a
+    // record is 46 bytes, its name and its extra fields), and the reader
+    // kDirectorySlackBytes more before it gives the first entry (the first local
+    // header, blocks read ahead).
     static constexpr qint64 kDirectoryBytesPerEntry = 256;
     static constexpr qint64 kDirectorySlackBytes = 4 * kReadBufferBytes;
 
