@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Peak memory of unpacking an animation archive (/usr/bin/time -v around vybench_unpack,
-# a Release build of the launcher's unpacking alone), against the same program started
-# without unpacking: the demo CDN's animation (100 frames of 1280x760) and a lying
-# archive whose frame claims 1,000 bytes in both headers and inflates to 1 GiB. Aim:
-# the unpacking's peak stays within a few MiB of the largest entry.
+# Peak memory and wall time of unpacking an animation archive (/usr/bin/time -v around
+# vybench_unpack, a Release build of the launcher's unpacking alone), against the same
+# program started without unpacking: the demo CDN's animation (100 frames of 1280x760),
+# a lying archive whose frame claims 1,000 bytes in both headers and inflates to 1 GiB,
+# and a padded one (8 MB) whose first entry, "junk.bin", not taken, is 8 GiB of zeros
+# with its sizes after its body. Aims: the unpacking's peak stays within a few MiB of
+# the largest entry, and the padded archive takes no longer than the demo's.
 # Environment: VY_BENCH_BUILD_DIR (build folder, default build-bench beside the sources),
 # VY_BENCH_ARCHIVE (the demo archive; default the one the test build made under
 # build-test/bin/democdn-content, else one drawn here with ImageMagick).
@@ -54,14 +56,87 @@ while offset >= 0:
 open(path, "wb").write(data)
 PY
 
+# The padded archive, written byte by byte: the 8 GiB of zeros as one deflate block of
+# copies of 258 bytes at distance 1 (two bits each), sizes in zip64 fields.
+python3 - "$work/padded.zip" <<'PY'
+import struct, sys, zlib
+
+def deflated_zeros(size):
+    bits, count = 0, 0
+    out = bytearray()
+    def field(value, n):
+        nonlocal bits, count
+        bits |= value << count
+        count += n
+        while count >= 8:
+            out.append(bits & 0xff)
+            bits >>= 8
+            count -= 8
+    def code(value, n):  # Huffman codes go highest bit first
+        field(int(format(value, "0%db" % n)[::-1], 2), n)
+    field(1, 1); field(2, 2); field(285 + 1 - 257, 5); field(0, 5)
+    order = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1]
+    field(len(order) - 4, 4)
+    for symbol in order:
+        field(1 if symbol == 18 else 2 if symbol in (1, 2) else 0, 3)
+    for length in ("two", 138, 117, "two", 28, "one", "one"):
+        if length == "two":
+            code(3, 2)
+        elif length == "one":
+            code(2, 2)
+        else:
+            code(0, 1); field(length - 11, 7)
+    code(2, 2)  # a literal zero, then the copies
+    copies, rest = divmod(size - 1, 258)
+    zero_bits = 2 * copies
+    while zero_bits and count:
+        field(0, 1); zero_bits -= 1
+    out += bytes(zero_bits // 8)
+    field(0, zero_bits % 8)
+    for _ in range(rest):
+        code(2, 2)
+    code(3, 2)
+    if count:
+        out.append(bits & 0xff)
+    return bytes(out)
+
+def zero_crc(size):
+    crc, piece = 0, bytes(1 << 24)
+    for _ in range(size >> 24):
+        crc = zlib.crc32(piece, crc)
+    return zlib.crc32(bytes(size & ((1 << 24) - 1)), crc)
+
+entries = [("junk.bin", 8 << 30, None), ("slogan.png", None, b"slogan"), ("home_1.jpg", None, b"frame 1")]
+out, central = bytearray(), bytearray()
+for name, zeros, data in entries:
+    offset, raw = len(out), name.encode()
+    if zeros:
+        body, crc, size = deflated_zeros(zeros), zero_crc(zeros), zeros
+        out += struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 8, 8, 0, 33, 0, 0, 0, len(raw), 20) + raw
+        out += struct.pack("<HHQQ", 1, 16, 0, 0) + body
+        out += struct.pack("<IIQQ", 0x08074b50, crc, len(body), size)
+        extra = struct.pack("<HHQQ", 1, 16, size, len(body))
+        fields = (45, 8, 8, 0, 33, crc, 0xffffffff, 0xffffffff)
+    else:
+        body, crc, size = zlib.compress(data)[2:-4], zlib.crc32(data), len(data)
+        out += struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 8, 0, 33, crc, len(body), size, len(raw), 0) + raw + body
+        extra = b""
+        fields = (20, 0, 8, 0, 33, crc, len(body), size)
+    central += struct.pack("<IH", 0x02014b50, (3 << 8) | fields[0]) + struct.pack("<HHHHHIII", *fields)
+    central += struct.pack("<HHHHHII", len(raw), len(extra), 0, 0, 0, 0o100644 << 16, offset) + raw + extra
+out += central + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(entries), len(central), len(out), 0)
+open(sys.argv[1], "wb").write(out)
+PY
+
 run_measured "$program" baseline
 baseline=$(cat "$work/peak_kib")
-for case in "demo $demo $frames" "lying $work/lying.zip 1"; do
+for case in "demo $demo $frames" "lying $work/lying.zip 1" "padded $work/padded.zip 1"; do
     set -- $case
     rm -rf "$work/frames"
     run_measured "$program" "$2" "$work/frames" "$3" | tee "$work/out"
     peak=$(cat "$work/peak_kib")
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$work/time.txt" 2>/dev/null || true)
     largest=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "largest_file_bytes") print $(i + 1) }' "$work/out")
     echo "$1: archive $(stat -c %s "$2") bytes, largest file written $largest bytes;" \
-         "peak $peak KiB, baseline $baseline KiB, unpacking's own $((peak - baseline)) KiB"
+         "peak $peak KiB, baseline $baseline KiB, unpacking's own $((peak - baseline)) KiB; wall ${wall:-?}"
 done

@@ -25,6 +25,7 @@ int main(int argc, char **argv)
     const QString archive = QString::fromLocal8Bit(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     VYAnimateBgArchive::Limits limits;
+    limits.maxArchiveBytes = VYAnimateBgUpdateThread::kMaxArchiveBytes;
     limits.maxEntryBytes = VYAnimateBgUpdateThread::kMaxEntryBytes;
     limits.maxTotalBytes = VYAnimateBgUpdateThread::kMaxTotalBytes;
     limits.frameCount = QByteArray(argv[3]).toLongLong();

@@ -25,6 +25,20 @@ bool VYAnimateBgModel::isValidMd5(const QString &md5)
     return pattern.match(md5).hasMatch();
 }
 
+QString VYAnimateBgModel::playbackProblem(int frameRate, int durationInSecond)
+{
+    if (frameRate < kMinFrameRate || frameRate > kMaxFrameRate)
+        return QStringLiteral("frame rate %1 outside %2 to %3").arg(frameRate).arg(kMinFrameRate).arg(kMaxFrameRate);
+    const qint64 frames = qint64(frameRate) * durationInSecond;
+    if (frames < 1 || frames > kMaxFrameCount)
+        return QStringLiteral("%1 frames (%2 fps x %3 s) outside 1 to %4")
+            .arg(frames)
+            .arg(frameRate)
+            .arg(durationInSecond)
+            .arg(kMaxFrameCount);
+    return QString();
+}
+
 void VYAnimateBgModel::setData(const QJsonObject *object)
 {
     if (!object)

@@ -23,6 +23,16 @@ public:
     // 32 lowercase hexadecimal digits.
     static bool isValidMd5(const QString &md5);
 
+    // How an animation may play; every real background fits. The frame timer ticks
+    // every 1000 / frameRate ms; the archive holds frameRate x durationInSecond frames
+    // (1,800 frames of 1280x760 at about 140 KiB each fill the archive's 256 MiB).
+    static constexpr int kMinFrameRate = 1;
+    static constexpr int kMaxFrameRate = 60;
+    static constexpr qint64 kMaxFrameCount = 1800;
+    // Why an animation of that frame rate and duration is not played, for its report;
+    // empty when it is within the bounds above (at least one frame).
+    static QString playbackProblem(int frameRate, int durationInSecond);
+
     QString url;
     QString md5;
     int frameRate = 0;

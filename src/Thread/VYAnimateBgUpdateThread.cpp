@@ -99,17 +99,22 @@ bool VYAnimateBgUpdateThread::prepareFolders(QString &folderPath)
 bool VYAnimateBgUpdateThread::archiveMatches(QString *digest) const
 {
     char text[VYMd5::kDigestTextSize] = {0};
-    const bool computed = VYMd5::fileMd5(m_archivePath, s_maxArchiveBytes, text) == 0;
+    const bool computed =
+        VYMd5::fileMd5(m_archivePath, s_maxArchiveBytes, text, [this] { return isInterruptionRequested(); }) == 0;
     if (digest)
         *digest = QString::fromLatin1(text);
     return computed && QLatin1String(text) == m_model.md5;
 }
 
-// A cached archive with the wrong digest is deleted; the download follows.
+// A cached archive with the wrong digest, or that is no regular file within the
+// archive's limit, is deleted; the download follows.
 VYAnimateBgUpdateThread::Cached VYAnimateBgUpdateThread::reuseCachedArchive()
 {
     QString digest;
-    if (!archiveMatches(&digest)) {
+    const bool matches = archiveMatches(&digest);
+    if (isInterruptionRequested())
+        return Cached::Stopped;
+    if (!matches) {
         if (VYFileUtil::deleteFile(m_archivePath))
             VY_LOG_I("success to delete file :%s", qUtf8Printable(m_archivePath));
         VY_LOG_I("fail to check md5,local:%s,remote:%s", qUtf8Printable(digest), qUtf8Printable(m_model.md5));
@@ -119,7 +124,9 @@ VYAnimateBgUpdateThread::Cached VYAnimateBgUpdateThread::reuseCachedArchive()
     const bool unpacked = !valid && handleUnCompressZipFile(m_archivePath, m_folderPath);
     VY_LOG_I("localCachedFile existed:%s,md5:%s,bZipUnCompressSuc:%d,bAnimateValid:%d", qUtf8Printable(m_archivePath),
              qUtf8Printable(digest), unpacked ? 1 : 0, valid ? 1 : 0);
-    return valid || unpacked ? Cached::Used : Cached::Unusable;
+    if (valid || unpacked)
+        return Cached::Used;
+    return m_unpackStopped ? Cached::Stopped : Cached::Unusable;
 }
 
 // The archive is the one the index names: the same bytes downloaded again would fail
@@ -135,6 +142,17 @@ void VYAnimateBgUpdateThread::reportUnusableArchive()
         VYEventReport::reportServerErrorMessage(message.constData(), -1);
 }
 
+// Nothing is fetched for an animation that would not be played.
+bool VYAnimateBgUpdateThread::refusesPlayback() const
+{
+    const QString problem = VYAnimateBgModel::playbackProblem(m_model.frameRate, m_model.durationInSecond);
+    if (problem.isEmpty())
+        return false;
+    const QByteArray message = QStringLiteral("animateBg refused, %1:%2").arg(problem, m_model.url).toUtf8();
+    VYEventReport::reportServerErrorMessage(message.constData(), -1);
+    return true;
+}
+
 int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
 {
     if (!m_model.valid) {
@@ -145,18 +163,24 @@ int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
         VY_LOG_W("animateBg md5 is not a plain digest:%s", qUtf8Printable(m_model.md5));
         return -1;
     }
+    if (refusesPlayback())
+        return -1;
     m_frameRate = m_model.frameRate;
     m_durationInSecond = m_model.durationInSecond;
     if (!prepareFolders(folderPath)) {
         VY_LOG_W("animateBg frame folder unusable:%s", qUtf8Printable(m_folderPath));
         return -1;
     }
-    if (QFileInfo::exists(m_archivePath)) {
+    // A link that leads nowhere holds the place too.
+    const QFileInfo cachedArchive(m_archivePath);
+    if (cachedArchive.exists() || cachedArchive.isSymLink()) {
         const Cached cached = reuseCachedArchive();
         if (cached == Cached::Used) {
             m_success = true;
             return 0;
         }
+        if (cached == Cached::Stopped)
+            return -1;
         if (cached == Cached::Unusable) {
             reportUnusableArchive();
             return -1;
@@ -176,6 +200,8 @@ int VYAnimateBgUpdateThread::handleDownloadFile(QString &folderPath)
         m_success = matches && handleUnCompressZipFile(m_archivePath, m_folderPath);
         VY_LOG_I("MD5Valid:%d,CheckValid:%d,localMD5:%s,remoteMD5:%s", matches ? 0 : -1, m_success ? 1 : 0,
                  qUtf8Printable(digest), qUtf8Printable(m_model.md5));
+        if (!m_success && isInterruptionRequested())
+            return -1;
         if (matches && !m_success) {
             reportUnusableArchive();
             return -1;
@@ -248,11 +274,14 @@ bool VYAnimateBgUpdateThread::downloadArchive(const QString &url)
 bool VYAnimateBgUpdateThread::handleUnCompressZipFile(const QString &archivePath, const QString &folderPath)
 {
     VYAnimateBgArchive::Limits limits;
+    limits.maxArchiveBytes = s_maxArchiveBytes;
     limits.maxEntryBytes = s_maxEntryBytes;
     limits.maxTotalBytes = s_maxTotalBytes;
     limits.frameCount = qint64(m_frameRate) * m_durationInSecond;
-    const VYAnimateBgArchive::Result result = VYAnimateBgArchive::unpack(archivePath, folderPath, limits);
+    const VYAnimateBgArchive::Result result =
+        VYAnimateBgArchive::unpack(archivePath, folderPath, limits, [this] { return isInterruptionRequested(); });
     m_unpackWriteFailed = result.writeFailed;
+    m_unpackStopped = result.stopped;
     m_unpackProblem = result.problem;
     if (!result.isWhole())
         return false;

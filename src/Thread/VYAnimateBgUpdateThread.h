@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Update/VYAnimateBgManager.h"
+
 #include <QList>
 #include <QString>
 #include <QThread>
@@ -11,8 +13,18 @@ class VYAnimateBgModel;
 // model's CDNs in turn, checks its MD5 and unpacks it into the frame folder. A failed
 // transfer or a wrong MD5 is tried again after a pause of 1, 2, 3, 4, 1 ... units; an
 // archive with the right MD5 that does not give a complete frame folder is reported
-// once and ends the thread, since fetching the same bytes again cannot help. Ends
-// with one downloadFinshed.
+// once and ends the thread, since fetching the same bytes again cannot help. An
+// animation outside the bounds it may play at (VYAnimateBgModel::playbackProblem) is
+// reported once and ends the thread before anything is fetched. Ends with one
+// downloadFinshed.
+//
+// Anything but a regular file of at most the archive's limit in the archive's place
+// is a bad download: deleted and downloaded again. Hashing, transfer and unpacking ask
+// for a stop request between blocks, so stop() ends the thread promptly.
+//
+// Anything but a regular file of at most the archive's limit in the archive's place
+// is a bad download: deleted and downloaded again. Hashing, transfer and unpacking ask
+// for a stop request between blocks, so stop() ends the thread promptly.
 //
 // The thread copies what it needs of the model in setModel (the model may be re-read
 // while it runs). Downloading, hashing and unpacking all run in the worker.
@@ -24,7 +36,7 @@ public:
     static inline int s_backoffUnitMs = 1000;
     // Bounds on the archive and on what it may unpack to.
     static constexpr qint64 kMaxArchiveBytes = 256LL * 1024 * 1024;
-    static constexpr qint64 kMaxEntryBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 kMaxEntryBytes = VYAnimateBgManager::kMaxPictureBytes;
     static constexpr qint64 kMaxTotalBytes = 512LL * 1024 * 1024;
     // The limits in force; tests lower them.
     static inline qint64 s_maxArchiveBytes = kMaxArchiveBytes;
@@ -72,11 +84,13 @@ private:
         QStringList cdnUrls; // an empty text stands for a null record
     };
 
-    // What an archive already in the cache is good for.
-    enum class Cached { Used, Unusable, Stale };
+    // What an archive already in the cache is good for (Stopped: a stop request ended
+    // the look at it).
+    enum class Cached { Used, Unusable, Stale, Stopped };
 
     bool prepareFolders(QString &folderPath);
     bool archiveMatches(QString *digest) const;
+    bool refusesPlayback() const;
     Cached reuseCachedArchive();
     bool downloadArchive(const QString &url);
     void reportUnusableArchive();
@@ -96,4 +110,5 @@ private:
     // Why the last unpack left the folder incomplete, and whether this disk was the cause.
     QString m_unpackProblem;
     bool m_unpackWriteFailed = false;
+    bool m_unpackStopped = false;
 };

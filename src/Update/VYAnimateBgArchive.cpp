@@ -12,15 +12,74 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace {
 enum class Step { Next, Stop };
 
+// The archive as the reader takes it: the launcher's own file, read in blocks that
+// each first ask for a stop request, and a budget for the bytes the reader may take
+// before it gives the first entry (it reads the whole central directory then, keeping
+// a record of every entry).
+struct Source
+{
+    QFile file;
+    QByteArray block;
+    qint64 maxBytes = 0;
+    VYPlatformOwnFile::StopRequested stopRequested;
+    qint64 budget = -1; // -1: no bound
+    bool stopped = false;
+    bool overBudget = false;
+    qint64 bytesRead = 0;
+};
+
+la_ssize_t readBlock(struct archive *reader, void *data, const void **buffer)
+{
+    Source &source = *static_cast<Source *>(data);
+    if (source.stopRequested && source.stopRequested()) {
+        source.stopped = true;
+        archive_set_error(reader, ECANCELED, "stopped");
+        return -1;
+    }
+    const qint64 got = source.file.read(source.block.data(), source.block.size());
+    if (got < 0) {
+        archive_set_error(reader, EIO, "read failed");
+        return -1;
+    }
+    if (source.budget >= 0 && (source.budget -= got) < 0) {
+        source.overBudget = true;
+        archive_set_error(reader, EFBIG, "central directory too large");
+        return -1;
+    }
+    source.bytesRead += got;
+    *buffer = source.block.constData();
+    return la_ssize_t(got);
+}
+
+la_int64_t seekTo(struct archive *, void *data, la_int64_t offset, int whence)
+{
+    Source &source = *static_cast<Source *>(data);
+    qint64 base = 0;
+    if (whence == SEEK_CUR)
+        base = source.file.pos();
+    else if (whence == SEEK_END)
+        base = source.file.size();
+    else if (whence != SEEK_SET)
+        return ARCHIVE_FATAL;
+    // A file that grew past its limit since it was opened is read no further.
+    const qint64 target = base + offset;
+    if (target < 0 || target > source.maxBytes || !source.file.seek(target))
+        return ARCHIVE_FATAL;
+    return target;
+}
+
 // What one pass over the entries has found so far.
 struct Pass
 {
     struct archive *reader = nullptr;
+    Source *source = nullptr;
     QString folder;
     VYAnimateBgArchive::Limits limits;
     VYAnimateBgArchive::Result result;
@@ -29,6 +88,18 @@ struct Pass
     QString firstSkipped;
     QByteArray buffer;
 };
+
+qint64 maxEntries(const VYAnimateBgArchive::Limits &limits)
+{
+    return limits.frameCount + 1 + VYAnimateBgArchive::kMaxOtherEntries;
+}
+
+qint64 directoryBudget(const VYAnimateBgArchive::Limits &limits)
+{
+    // A frame count no animation comes near (its callers bound it) must not overflow.
+    const qint64 entries = qMin<qint64>(maxEntries(limits), qint64(1) << 32);
+    return entries * VYAnimateBgArchive::kDirectoryBytesPerEntry + VYAnimateBgArchive::kDirectorySlackBytes;
+}
 
 // 0 for "slogan.png", n for "home_<n>.jpg", -1 for any other name.
 qint64 entryNumber(const QString &name)
@@ -58,6 +129,26 @@ Step failWrite(Pass &pass, const QString &target)
     pass.result.writeFailed = true;
     pass.result.problem = QStringLiteral("cannot write %1").arg(target);
     return Step::Stop;
+}
+
+Step stop(Pass &pass)
+{
+    pass.result.stopped = true;
+    pass.result.problem = QStringLiteral("stopped");
+    return Step::Stop;
+}
+
+// A failure the reader reported: a stop request or the directory's budget, when the
+// source ended the read, else damaged data.
+Step failRead(Pass &pass, const QString &what)
+{
+    if (pass.source->stopped)
+        return stop(pass);
+    if (pass.source->overBudget)
+        return refuse(pass, QStringLiteral("a central directory past %1 bytes, more than %2 entries take")
+                                .arg(directoryBudget(pass.limits))
+                                .arg(maxEntries(pass.limits)));
+    return refuse(pass, QStringLiteral("%1: %2").arg(what, readerError(pass)));
 }
 
 Step refuseTotal(Pass &pass)
@@ -94,11 +185,14 @@ Step writeEntry(Pass &pass, const QString &name, qint64 claimed)
         return failWrite(pass, target);
     qint64 size = 0;
     for (;;) {
+        // A block of the archive can inflate to a thousand blocks of the entry.
+        if (pass.source->stopRequested && pass.source->stopRequested())
+            return stop(pass);
         const la_ssize_t n = archive_read_data(pass.reader, pass.buffer.data(), size_t(pass.buffer.size()));
         if (n == 0)
             break;
         if (n < 0)
-            return refuse(pass, QStringLiteral("%1 is damaged: %2").arg(name, readerError(pass)));
+            return failRead(pass, QStringLiteral("%1 is damaged").arg(name));
         size += n;
         if (claimed >= 0 && size > claimed)
             return refuse(pass,
@@ -125,9 +219,8 @@ Step writeEntry(Pass &pass, const QString &name, qint64 claimed)
 
 Step readEntry(Pass &pass, struct archive_entry *entry)
 {
-    const qint64 maxEntries = pass.limits.frameCount + 1 + VYAnimateBgArchive::kMaxOtherEntries;
-    if (++pass.result.entryCount > maxEntries)
-        return refuse(pass, QStringLiteral("more than %1 entries").arg(maxEntries));
+    if (++pass.result.entryCount > maxEntries(pass.limits))
+        return refuse(pass, QStringLiteral("more than %1 entries").arg(maxEntries(pass.limits)));
     const char *rawName = archive_entry_pathname(entry);
     const QString name = QString::fromUtf8(rawName ? rawName : "");
     const qint64 number = takenNumber(pass, entry, name);
@@ -151,19 +244,44 @@ Step readEntry(Pass &pass, struct archive_entry *entry)
 
 void readEntries(Pass &pass)
 {
+    // The first header brings the whole central directory in: its bytes are bounded.
+    pass.source->budget = directoryBudget(pass.limits);
     for (;;) {
         struct archive_entry *entry = nullptr;
         const int status = archive_read_next_header(pass.reader, &entry);
+        pass.source->budget = -1;
         if (status == ARCHIVE_EOF)
             return;
         // A warning (a name in another character set) still gives the entry.
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            refuse(pass, QStringLiteral("damaged archive: %1").arg(readerError(pass)));
+            failRead(pass, QStringLiteral("damaged archive"));
             return;
         }
         if (readEntry(pass, entry) == Step::Stop)
             return;
     }
+}
+
+// Opens the reader on the source; false with the problem in the result.
+bool openReader(Pass &pass, const QString &archivePath)
+{
+    const int status = VYPlatformOwnFile::open(pass.source->file, archivePath, pass.limits.maxArchiveBytes);
+    if (status != VYPlatformOwnFile::Ok) {
+        pass.result.problem = QStringLiteral("the archive is %1").arg(QLatin1String(VYPlatformOwnFile::statusText(status)));
+        return false;
+    }
+    // The seekable reader takes the entries from the central directory.
+    archive_read_support_format_zip_seekable(pass.reader);
+    archive_read_set_callback_data(pass.reader, pass.source);
+    archive_read_set_read_callback(pass.reader, readBlock);
+    archive_read_set_seek_callback(pass.reader, seekTo);
+    if (archive_read_open1(pass.reader) == ARCHIVE_OK)
+        return true;
+    if (pass.source->stopped)
+        stop(pass);
+    else
+        pass.result.problem = readerError(pass);
+    return false;
 }
 }
 
@@ -174,28 +292,32 @@ bool VYAnimateBgArchive::isAllowedEntryName(const QString &name, qint64 frameCou
 }
 
 VYAnimateBgArchive::Result VYAnimateBgArchive::unpack(const QString &archivePath, const QString &folderPath,
-                                                      const Limits &limits)
+                                                      const Limits &limits,
+                                                      const VYPlatformOwnFile::StopRequested &stopRequested)
 {
-    // The streaming reader keeps one entry in memory at a time, however many the archive holds.
+    Source source;
     const std::unique_ptr<struct archive, int (*)(struct archive *)> reader(archive_read_new(), archive_read_free);
+    source.block.resize(kReadBufferBytes);
+    source.maxBytes = limits.maxArchiveBytes;
+    source.stopRequested = stopRequested;
     Pass pass;
     pass.reader = reader.get();
+    pass.source = &source;
     pass.folder = folderPath;
     pass.limits = limits;
     pass.buffer.resize(kReadBufferBytes);
-    int status = ARCHIVE_FATAL;
-    if (reader) {
-        archive_read_support_format_zip_streamable(reader.get());
-        status = archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), kReadBufferBytes);
-    }
-    pass.result.opened = status == ARCHIVE_OK;
+    if (!reader)
+        pass.result.problem = QStringLiteral("no memory for a reader");
+    else
+        pass.result.opened = openReader(pass, archivePath);
     if (pass.result.opened)
         readEntries(pass);
-    else
-        pass.result.problem = reader ? readerError(pass) : QStringLiteral("no memory for a reader");
+    pass.result.bytesRead = source.bytesRead;
     const Result &result = pass.result;
-    VY_LOG_I("status:%d,readable:%d,fileCount:%d,bExtractAll:%d", status, result.opened ? 1 : 0, result.entryCount,
-             result.isWhole() ? 1 : 0);
+    VY_LOG_I("status:%d,readable:%d,fileCount:%d,bExtractAll:%d", result.opened ? ARCHIVE_OK : ARCHIVE_FATAL,
+             result.opened ? 1 : 0, result.entryCount, result.isWhole() ? 1 : 0);
+    VY_LOG_I("animateBg archive bytes read:%lld,problem:%s", static_cast<long long>(result.bytesRead),
+             qUtf8Printable(result.problem));
     if (result.skipped > 0) {
         const QString message = QStringLiteral("animateBg zip entries skipped:%1,first:%2,archive:%3")
                                     .arg(result.skipped)

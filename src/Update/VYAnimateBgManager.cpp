@@ -2,15 +2,18 @@
 
 #include "Common/VYCommonUtil.h"
 #include "Common/VYLog.h"
+#include "Common/VYPictureReader.h"
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
 #include "Model/VYAnimateBgModel.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -43,20 +46,29 @@ QString VYAnimateBgManager::sloganPath(const QString &folder)
     return QStringLiteral("%1/%2").arg(folder, QStringLiteral("slogan.png"));
 }
 
+QSize VYAnimateBgManager::pictureDeclaredSize(const QString &path)
+{
+    QFile file;
+    if (VYPlatformOwnFile::open(file, path, kMaxPictureBytes) != VYPlatformOwnFile::Ok)
+        return QSize();
+    QImageReader reader(&file);
+    return VYPictureReader::declaredSize(reader);
+}
+
 int VYAnimateBgManager::getLastAnimateBgInfo(QString &folder, QString &md5, int &frameRate, int &durationInSecond)
 {
     const QString path = stateFilePath();
-    if (!QFileInfo::exists(path)) {
+    QByteArray content;
+    const int status = VYPlatformOwnFile::read(path, kMaxStateFileBytes, content);
+    if (status == VYPlatformOwnFile::Missing) {
         VY_LOG_I("not exist:%s", qUtf8Printable(path));
         return -1;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        VY_LOG_I("fail to open:%s", qUtf8Printable(path));
+    if (status != VYPlatformOwnFile::Ok) {
+        VY_LOG_I("fail to open:%s,%s", qUtf8Printable(path), VYPlatformOwnFile::statusText(status));
         return -1;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(content);
     if (!document.isObject())
         return 0;
     const QJsonObject object = document.object();
@@ -112,9 +124,12 @@ bool VYAnimateBgManager::checkAnimateFoldValid(const QString &folder, int frameR
         VY_LOG_I("fold not exist");
         return false;
     }
-    const qint64 frames = qint64(frameRate) * durationInSecond;
-    if (frames < 1)
+    const QString problem = VYAnimateBgModel::playbackProblem(frameRate, durationInSecond);
+    if (!problem.isEmpty()) {
+        VY_LOG_I("not played:%s", qUtf8Printable(problem));
         return false;
+    }
+    const qint64 frames = qint64(frameRate) * durationInSecond;
     const QString slogan = sloganPath(folder);
     if (!QFileInfo::exists(slogan)) {
         VY_LOG_I("slogan not exit:%s", qUtf8Printable(slogan));

@@ -162,6 +162,8 @@ private slots:
     void stopDuringTransferLeavesNoPart();
     void unusableModel_data();
     void unusableModel();
+    void animationOutsideItsBoundsIsNotFetched_data();
+    void animationOutsideItsBoundsIsNotFetched();
     void indexReReadWhileRunningIsSafe();
 
 private:
@@ -354,7 +356,8 @@ void TestVYAnimateBgUpdateThread::hostileArchive_data()
     QTest::newRow("more frames claimed than held") << zipOf(animationEntries(4)) << 10 << false << false << 5;
     QTest::newRow("frames in a subfolder") << zipOf(VYTestZip::animation(4, QByteArray(), QStringLiteral("anim/")))
                                            << 4 << false << false << 0;
-    QTest::newRow("many frames beyond rate x duration") << zipOf(manyFrames) << 4 << false << true << 5;
+    // More entries than the animation allows: the central directory tells before any is read.
+    QTest::newRow("many frames beyond rate x duration") << zipOf(manyFrames) << 4 << false << false << 0;
     QTest::newRow("many other entries") << zipOf(crowded) << 4 << false << false << 0;
 }
 
@@ -515,6 +518,40 @@ void TestVYAnimateBgUpdateThread::unusableModel()
     QCOMPARE(outcome.folder, folderReported ? cache() + QLatin1Char('/') + md5 : QString());
     QCOMPARE(m_server->requestCount(), 0);
     QCOMPARE(vyEntryNames(cache()), folderReported ? QStringList{md5} : QStringList());
+}
+
+void TestVYAnimateBgUpdateThread::animationOutsideItsBoundsIsNotFetched_data()
+{
+    QTest::addColumn<int>("frameRate");
+    QTest::addColumn<int>("duration");
+
+    // 2000 fps would tick every 0 ms; 1,860 frames pass what any background needs.
+    QTest::newRow("2000 fps") << 2000 << 1;
+    QTest::newRow("61 fps") << 61 << 1;
+    QTest::newRow("0 fps") << 0 << 4;
+    QTest::newRow("60 fps x 31 s") << 60 << 31;
+    QTest::newRow("1 fps x 0 s") << 1 << 0;
+}
+
+// Nothing is fetched, the run ends at once with one report, and the static background
+// stays (the failure reaches the window).
+void TestVYAnimateBgUpdateThread::animationOutsideItsBoundsIsNotFetched()
+{
+    QFETCH(int, frameRate);
+    QFETCH(int, duration);
+    OwnedModel owned;
+    prepareModel(owned, zipOf(animationEntries(4)), frameRate, duration);
+    VYAnimateBgUpdateThread thread;
+    thread.setModel(&owned.model);
+    const Outcome outcome = runThread(thread);
+    QVERIFY(outcome.finished);
+    QVERIFY(!outcome.success);
+    QCOMPARE(m_server->requestCount(), 0);
+    QVERIFY(pauses().isEmpty());
+    const QList<QJsonObject> reports = m_tracks->events(90002);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports.first().value(QStringLiteral("msg")).toString().startsWith(QStringLiteral("animateBg refused")));
+    QCOMPARE(vyEntryNames(cache()), QStringList());
 }
 
 void TestVYAnimateBgUpdateThread::indexReReadWhileRunningIsSafe()

@@ -16,6 +16,7 @@ Q_DECLARE_METATYPE(QList<VYTestZip::Entry>)
 namespace {
 using Entry = VYTestZip::Entry;
 
+constexpr qint64 kArchiveLimit = 64 * 1024 * 1024;
 constexpr qint64 kEntryLimit = 1024 * 1024;
 constexpr qint64 kTotalLimit = 4 * 1024 * 1024;
 
@@ -33,6 +34,16 @@ Entry zeros(const QString &name, qint64 size)
     entry.zeroBytes = size;
     return entry;
 }
+
+VYAnimateBgArchive::Limits limitsFor(qint64 frameCount)
+{
+    VYAnimateBgArchive::Limits limits;
+    limits.maxArchiveBytes = kArchiveLimit;
+    limits.maxEntryBytes = kEntryLimit;
+    limits.maxTotalBytes = kTotalLimit;
+    limits.frameCount = frameCount;
+    return limits;
+}
 }
 
 class TestVYAnimateBgArchive : public QObject
@@ -46,10 +57,13 @@ private slots:
     void takesOnlyTheSloganAndTheFramesOfTheAnimation();
     void refusesAnEntryPastItsLimits_data();
     void refusesAnEntryPastItsLimits();
+    void skippedEntriesAreNeverRead();
+    void aStopRequestEndsTheUnpack();
     void notAZipArchiveIsNotOpened();
 
 private:
-    VYAnimateBgArchive::Result unpack(const QList<Entry> &entries, qint64 frameCount);
+    VYAnimateBgArchive::Result unpack(const QList<Entry> &entries, qint64 frameCount,
+                                      const VYPlatformOwnFile::StopRequested &stopRequested = {});
 
     std::unique_ptr<VYTestRoots> m_roots;
     std::unique_ptr<VYTrackCapture> m_tracks;
@@ -73,22 +87,20 @@ void TestVYAnimateBgArchive::init()
     m_tracks->clear();
 }
 
-VYAnimateBgArchive::Result TestVYAnimateBgArchive::unpack(const QList<Entry> &entries, qint64 frameCount)
+VYAnimateBgArchive::Result TestVYAnimateBgArchive::unpack(const QList<Entry> &entries, qint64 frameCount,
+                                                          const VYPlatformOwnFile::StopRequested &stopRequested)
 {
-    VYAnimateBgArchive::Limits limits;
-    limits.maxEntryBytes = kEntryLimit;
-    limits.maxTotalBytes = kTotalLimit;
-    limits.frameCount = frameCount;
     if (!vyWriteTestFile(m_archive, VYTestZip::archive(entries)))
         return VYAnimateBgArchive::Result();
-    return VYAnimateBgArchive::unpack(m_archive, m_folder, limits);
+    return VYAnimateBgArchive::unpack(m_archive, m_folder, limitsFor(frameCount), stopRequested);
 }
 
 // Every other entry is passed over, reported once, and nothing lands outside the
-// frame folder or as a link.
+// frame folder or as a link. The link bears the name of a frame and comes before it:
+// only its type (which only the central directory tells) keeps it out.
 void TestVYAnimateBgArchive::takesOnlyTheSloganAndTheFramesOfTheAnimation()
 {
-    Entry link = VYTestZip::file(QStringLiteral("home_9.jpg"), "/etc/hostname");
+    Entry link = VYTestZip::file(QStringLiteral("home_1.jpg"), "/etc/hostname");
     link.symLink = true;
     const QList<Entry> entries{
         VYTestZip::file(QStringLiteral("../x"), "escaped"),
@@ -165,6 +177,15 @@ void TestVYAnimateBgArchive::refusesAnEntryPastItsLimits_data()
         << QStringLiteral("in all");
     QTest::newRow("more entries than the frames, the slogan and the others allowed")
         << crowded << QStringLiteral("entries");
+    // Fewer entries than allowed, but a directory larger than they take: its records
+    // are not all kept in memory.
+    QList<Entry> longNames{slogan};
+    for (int n = 0; n < 3000; ++n)
+        longNames.append(VYTestZip::file(QStringLiteral("%1_%2.txt").arg(QString(200, QLatin1Char('x'))).arg(n),
+                                         QByteArray()));
+    longNames.append(VYTestZip::file(frame, "frame 1"));
+    QTest::newRow("a central directory past what the entries allowed take")
+        << longNames << QStringLiteral("central directory");
 }
 
 void TestVYAnimateBgArchive::refusesAnEntryPastItsLimits()
@@ -182,14 +203,52 @@ void TestVYAnimateBgArchive::refusesAnEntryPastItsLimits()
         QVERIFY2(VYAnimateBgArchive::isAllowedEntryName(name, 4), qPrintable(name));
 }
 
+// The first entry, 8 GiB of zeros in 8 MB with its sizes after its body, is not taken:
+// it is passed over without a byte of it read, let alone inflated.
+void TestVYAnimateBgArchive::skippedEntriesAreNeverRead()
+{
+    Entry junk = zeros(QStringLiteral("junk.bin"), 8LL << 30);
+    junk.sizeAtEnd = true;
+    const QByteArray archive = VYTestZip::archive({junk, VYTestZip::file(QStringLiteral("slogan.png"), "slogan"),
+                                                   VYTestZip::file(QStringLiteral("home_1.jpg"), "frame 1")});
+    QVERIFY(archive.size() > 8 * 1000 * 1000);
+    QVERIFY(vyWriteTestFile(m_archive, archive));
+    const VYAnimateBgArchive::Result result = VYAnimateBgArchive::unpack(m_archive, m_folder, limitsFor(1));
+    QVERIFY2(result.isWhole(), qPrintable(result.problem));
+    QCOMPARE(result.written, 2);
+    QCOMPARE(result.skipped, 1);
+    QCOMPARE(vyReadTestFile(m_folder + QStringLiteral("/home_1.jpg")), QByteArray("frame 1"));
+    QVERIFY2(result.bytesRead < archive.size() / 8, qPrintable(QString::number(result.bytesRead)));
+}
+
+// A stop request between two entries, or in the middle of one, ends the unpacking:
+// nothing after it is written, and the entry under way leaves nothing.
+void TestVYAnimateBgArchive::aStopRequestEndsTheUnpack()
+{
+    const QList<Entry> entries{VYTestZip::file(QStringLiteral("slogan.png"), "slogan"),
+                               zeros(QStringLiteral("home_1.jpg"), kEntryLimit / 2),
+                               VYTestZip::file(QStringLiteral("home_2.jpg"), "frame 2")};
+    const QString slogan = m_folder + QStringLiteral("/slogan.png");
+    // Asked before every block: true once the slogan is there, or after 3 asks into the frame.
+    int asksAfterSlogan = 0;
+    for (const int asksAllowed : {0, 3}) {
+        init();
+        asksAfterSlogan = 0;
+        const VYAnimateBgArchive::Result result = unpack(entries, 2, [&] {
+            return QFileInfo::exists(slogan) && asksAfterSlogan++ >= asksAllowed;
+        });
+        QVERIFY(result.opened);
+        QVERIFY(result.stopped);
+        QVERIFY(!result.isWhole());
+        QCOMPARE(result.written, 1);
+        QCOMPARE(vyEntryNames(m_folder), QStringList{QStringLiteral("slogan.png")});
+    }
+}
+
 void TestVYAnimateBgArchive::notAZipArchiveIsNotOpened()
 {
     QVERIFY(vyWriteTestFile(m_archive, "this is no zip archive"));
-    VYAnimateBgArchive::Limits limits;
-    limits.maxEntryBytes = kEntryLimit;
-    limits.maxTotalBytes = kTotalLimit;
-    limits.frameCount = 1;
-    const VYAnimateBgArchive::Result result = VYAnimateBgArchive::unpack(m_archive, m_folder, limits);
+    const VYAnimateBgArchive::Result result = VYAnimateBgArchive::unpack(m_archive, m_folder, limitsFor(1));
     QVERIFY(!result.opened);
     QVERIFY(!result.isWhole());
     QVERIFY(!result.problem.isEmpty());

@@ -92,6 +92,8 @@ void TestVYAnimateBgManager::folderValidity_data()
     QTest::newRow("0 s") << 25 << 0 << complete << false;
     QTest::newRow("negative product") << -25 << 4 << complete << false;
     QTest::newRow("fewer frames needed") << 10 << 2 << complete << true;
+    // Every frame is there, but a frame timer of 1000 / 61 ms is past what is played.
+    QTest::newRow("61 fps") << 61 << 1 << complete << false;
 }
 
 void TestVYAnimateBgManager::folderValidity()

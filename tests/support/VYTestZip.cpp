@@ -1,8 +1,5 @@
 #include "support/VYTestZip.h"
 
-#include <QHash>
-#include <QMutex>
-
 #include <array>
 
 namespace {
@@ -11,12 +8,15 @@ constexpr quint32 kDataDescriptor = 0x08074b50;
 constexpr quint32 kCentralHeader = 0x02014b50;
 constexpr quint32 kEndOfCentralDirectory = 0x06054b50;
 constexpr quint16 kVersion = 20;
-constexpr quint16 kMadeByUnix = (3 << 8) | kVersion;
+constexpr quint16 kVersionZip64 = 45;
 constexpr quint16 kFlagSizeAtEnd = 0x0008;
 constexpr quint16 kDosDate = (1 << 5) | 1; // 1980-01-01
 constexpr quint32 kRegularMode = 0100644;
 constexpr quint32 kLinkMode = 0120777;
-constexpr int kZeroPieceBytes = 1024 * 1024;
+constexpr quint16 kZip64ExtraId = 0x0001;
+// A 32-bit size field at this value says: the size is in the zip64 extra field.
+constexpr quint32 kSizeInZip64 = 0xffffffffu;
+constexpr quint32 kCrcPolynomial = 0xedb88320u;
 
 void put16(QByteArray &out, quint32 value)
 {
@@ -30,28 +30,157 @@ void put32(QByteArray &out, quint32 value)
     put16(out, value >> 16);
 }
 
-quint32 crcStep(quint32 crc, const char *bytes, qint64 size)
+void put64(QByteArray &out, quint64 value)
+{
+    put32(out, quint32(value & 0xffffffffu));
+    put32(out, quint32(value >> 32));
+}
+
+quint32 crcOf(const QByteArray &bytes)
 {
     static const std::array<quint32, 256> table = [] {
         std::array<quint32, 256> values{};
         for (quint32 n = 0; n < 256; ++n) {
             quint32 c = n;
             for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+                c = (c & 1) ? kCrcPolynomial ^ (c >> 1) : c >> 1;
             values[n] = c;
         }
         return values;
     }();
-    for (qint64 i = 0; i < size; ++i)
-        crc = table[(crc ^ quint8(bytes[i])) & 0xff] ^ (crc >> 8);
-    return crc;
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes)
+        crc = table[(crc ^ quint8(byte)) & 0xff] ^ (crc >> 8);
+    return crc ^ 0xffffffffu;
 }
 
-// A raw deflate stream: qCompress's zlib stream without its size prefix, header and checksum.
-QByteArray rawDeflate(const QByteArray &data)
+// The CRC register as a vector over GF(2): a matrix (one column per bit) is a linear
+// step of it, so the step for n zero bytes is a power of the one for a zero bit.
+using Gf2Matrix = std::array<quint32, 32>;
+
+quint32 gf2Times(const Gf2Matrix &matrix, quint32 vector)
 {
-    const QByteArray wrapped = qCompress(data, 9);
-    return wrapped.mid(6, wrapped.size() - 10);
+    quint32 sum = 0;
+    for (int column = 0; vector != 0; ++column, vector >>= 1) {
+        if (vector & 1)
+            sum ^= matrix[size_t(column)];
+    }
+    return sum;
+}
+
+Gf2Matrix gf2Square(const Gf2Matrix &matrix)
+{
+    Gf2Matrix square{};
+    for (size_t column = 0; column < 32; ++column)
+        square[column] = gf2Times(matrix, matrix[column]);
+    return square;
+}
+
+// The CRC-32 of size zero bytes, in time logarithmic in size.
+quint32 crcOfZeros(qint64 size)
+{
+    Gf2Matrix step{}; // one zero bit
+    step[0] = kCrcPolynomial;
+    for (size_t column = 1; column < 32; ++column)
+        step[column] = quint32(1) << (column - 1);
+    for (int bit = 0; bit < 3; ++bit)
+        step = gf2Square(step); // one zero byte
+    quint32 crc = 0xffffffffu;
+    for (quint64 left = quint64(size); left != 0; left >>= 1) {
+        if (left & 1)
+            crc = gf2Times(step, crc);
+        step = gf2Square(step);
+    }
+    return crc ^ 0xffffffffu;
+}
+
+// Bits in deflate's order: fields from their lowest bit, Huffman codes from their highest.
+class BitWriter
+{
+public:
+    void field(quint32 value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bit((value >> i) & 1);
+    }
+    void code(quint32 value, int length)
+    {
+        for (int i = length - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    void zeroBits(qint64 count)
+    {
+        while (count > 0 && m_filled != 0) {
+            bit(0);
+            --count;
+        }
+        m_bytes.append(int(count / 8), '\0');
+        for (qint64 i = 0; i < count % 8; ++i)
+            bit(0);
+    }
+    QByteArray finish()
+    {
+        if (m_filled != 0)
+            m_bytes.append(char(m_pending));
+        m_pending = 0;
+        m_filled = 0;
+        return m_bytes;
+    }
+
+private:
+    void bit(quint32 value)
+    {
+        m_pending |= quint8(value << m_filled);
+        if (++m_filled == 8) {
+            m_bytes.append(char(m_pending));
+            m_pending = 0;
+            m_filled = 0;
+        }
+    }
+
+    QByteArray m_bytes;
+    quint8 m_pending = 0;
+    int m_filled = 0;
+};
+
+// size (at least 1) zero bytes as one dynamic-Huffman deflate block: a literal zero,
+// then copies of 258 bytes at distance 1 of two bits each (the format's best ratio,
+// about 1:1032), the rest as literals. Its codes: literal/length 285 "0", literal 0
+// "10", end of block "11"; the single distance 1 "0".
+QByteArray deflatedZeros(qint64 size)
+{
+    constexpr int kLongestCopy = 258;
+    BitWriter out;
+    out.field(1, 1); // the last block
+    out.field(2, 2); // dynamic Huffman codes
+    out.field(285 + 1 - 257, 5); // literal/length codes 0 .. 285
+    out.field(0, 5);             // one distance code
+    // Lengths of the code-length codes, in the format's order: 18 -> 1 bit, 2 and 1 -> 2 bits.
+    const int order[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    out.field(int(sizeof order / sizeof *order) - 4, 4);
+    for (const int symbol : order)
+        out.field(symbol == 18 ? 1 : (symbol == 1 || symbol == 2) ? 2 : 0, 3);
+    // The code lengths: 0 -> 2; 1..255 none; 256 -> 2; 257..284 none; 285 -> 1; distance 0 -> 1.
+    const auto lengthTwo = [&out] { out.code(3, 2); };
+    const auto lengthOne = [&out] { out.code(2, 2); };
+    const auto zeroRun = [&out](int count) {
+        out.code(0, 1);
+        out.field(quint32(count - 11), 7);
+    };
+    lengthTwo();
+    zeroRun(138);
+    zeroRun(255 - 138);
+    lengthTwo();
+    zeroRun(284 - 256);
+    lengthOne();
+    lengthOne();
+    // The data.
+    out.code(2, 2);
+    out.zeroBits(2 * ((size - 1) / kLongestCopy));
+    for (qint64 n = 0; n < (size - 1) % kLongestCopy; ++n)
+        out.code(2, 2);
+    out.code(3, 2);
+    return out.finish();
 }
 
 struct Body
@@ -61,56 +190,77 @@ struct Body
     qint64 size = 0;  // inflated
 };
 
-// Deflated zero bodies, made once per size: making one takes that many bytes for a moment.
-Body zeroBody(qint64 size, bool stored)
-{
-    static QMutex mutex;
-    static QHash<qint64, Body> deflated;
-    QMutexLocker locker(&mutex);
-    if (!stored && deflated.contains(size))
-        return deflated.value(size);
-    const QByteArray piece(kZeroPieceBytes, '\0');
-    Body body;
-    body.size = size;
-    quint32 crc = 0xffffffffu;
-    for (qint64 done = 0; done < size; done += kZeroPieceBytes)
-        crc = crcStep(crc, piece.constData(), qMin<qint64>(kZeroPieceBytes, size - done));
-    body.crc = crc ^ 0xffffffffu;
-    const QByteArray zeros(int(size), '\0');
-    body.bytes = stored ? zeros : rawDeflate(zeros);
-    if (!stored)
-        deflated.insert(size, body);
-    return body;
-}
-
 Body bodyOf(const VYTestZip::Entry &entry)
 {
-    if (entry.zeroBytes > 0)
-        return zeroBody(entry.zeroBytes, entry.stored);
     Body body;
+    if (entry.zeroBytes > 0) {
+        body.size = entry.zeroBytes;
+        body.crc = crcOfZeros(entry.zeroBytes);
+        body.bytes = entry.stored ? QByteArray(int(entry.zeroBytes), '\0') : deflatedZeros(entry.zeroBytes);
+        return body;
+    }
     body.size = entry.data.size();
-    body.crc = crcStep(0xffffffffu, entry.data.constData(), entry.data.size()) ^ 0xffffffffu;
-    body.bytes = entry.stored ? entry.data : rawDeflate(entry.data);
+    body.crc = crcOf(entry.data);
+    if (entry.stored) {
+        body.bytes = entry.data;
+    } else {
+        // A raw deflate stream: qCompress's zlib stream without its size prefix, header and checksum.
+        const QByteArray wrapped = qCompress(entry.data, 9);
+        body.bytes = wrapped.mid(6, wrapped.size() - 10);
+    }
     return body;
 }
 
-// The fields that the local and the central header share, from "version needed" on.
-void putCommonFields(QByteArray &out, const VYTestZip::Entry &entry, const Body &body, bool local)
+// What the headers of one entry say.
+struct Claims
+{
+    quint32 crc = 0;
+    qint64 compressed = 0;
+    qint64 inflated = 0;
+    bool zip64 = false; // a size does not fit 32 bits
+};
+
+Claims claimsOf(const VYTestZip::Entry &entry, const Body &body)
+{
+    Claims claims;
+    claims.crc = entry.wrongCrc ? ~body.crc : body.crc;
+    claims.compressed = body.bytes.size();
+    claims.inflated = entry.claimedSize >= 0 ? entry.claimedSize : body.size;
+    claims.zip64 = claims.inflated >= kSizeInZip64 || claims.compressed >= kSizeInZip64;
+    return claims;
+}
+
+// The fields that the local and the central header share, from "version needed" on;
+// extraBytes is the length of the extra field that follows the name.
+void putCommonFields(QByteArray &out, const VYTestZip::Entry &entry, const Claims &claims, bool local,
+                     int extraBytes)
 {
     const bool blank = local && entry.sizeAtEnd;
-    const quint32 crc = entry.wrongCrc ? ~body.crc : body.crc;
-    const qint64 claimed = entry.claimedSize >= 0 ? entry.claimedSize : body.size;
     const QByteArray name = entry.name.toUtf8();
-    put16(out, kVersion);
+    put16(out, claims.zip64 ? kVersionZip64 : kVersion);
     put16(out, entry.sizeAtEnd ? kFlagSizeAtEnd : 0);
     put16(out, entry.stored ? 0 : 8);
     put16(out, 0);
     put16(out, kDosDate);
-    put32(out, blank ? 0 : crc);
-    put32(out, blank ? 0 : quint32(body.bytes.size()));
-    put32(out, blank ? 0 : quint32(claimed));
+    put32(out, blank ? 0 : claims.crc);
+    put32(out, blank ? 0 : claims.zip64 ? kSizeInZip64 : quint32(claims.compressed));
+    put32(out, blank ? 0 : claims.zip64 ? kSizeInZip64 : quint32(claims.inflated));
     put16(out, quint32(name.size()));
-    put16(out, 0);
+    put16(out, quint32(extraBytes));
+}
+
+// The zip64 extra field: the sizes (zeros in a local header that gives them at the end,
+// which then makes its data descriptor a zip64 one too).
+QByteArray zip64Extra(const Claims &claims, bool blank)
+{
+    QByteArray extra;
+    if (!claims.zip64)
+        return extra;
+    put16(extra, kZip64ExtraId);
+    put16(extra, 16);
+    put64(extra, blank ? 0 : quint64(claims.inflated));
+    put64(extra, blank ? 0 : quint64(claims.compressed));
+    return extra;
 }
 }
 
@@ -136,27 +286,37 @@ QByteArray VYTestZip::archive(const QList<Entry> &entries)
     QByteArray central;
     for (const Entry &entry : entries) {
         const Body body = bodyOf(entry);
+        const Claims claims = claimsOf(entry, body);
         const QByteArray name = entry.name.toUtf8();
         const quint32 offset = quint32(out.size());
+        const QByteArray localExtra = zip64Extra(claims, entry.sizeAtEnd);
         put32(out, kLocalHeader);
-        putCommonFields(out, entry, body, true);
+        putCommonFields(out, entry, claims, true, localExtra.size());
         out.append(name);
+        out.append(localExtra);
         out.append(body.bytes);
         if (entry.sizeAtEnd) {
             put32(out, kDataDescriptor);
-            put32(out, entry.wrongCrc ? ~body.crc : body.crc);
-            put32(out, quint32(body.bytes.size()));
-            put32(out, quint32(entry.claimedSize >= 0 ? entry.claimedSize : body.size));
+            put32(out, claims.crc);
+            if (claims.zip64) {
+                put64(out, quint64(claims.compressed));
+                put64(out, quint64(claims.inflated));
+            } else {
+                put32(out, quint32(claims.compressed));
+                put32(out, quint32(claims.inflated));
+            }
         }
+        const QByteArray centralExtra = zip64Extra(claims, false);
         put32(central, kCentralHeader);
-        put16(central, kMadeByUnix);
-        putCommonFields(central, entry, body, false);
+        put16(central, (3 << 8) | (claims.zip64 ? kVersionZip64 : kVersion)); // made by Unix
+        putCommonFields(central, entry, claims, false, centralExtra.size());
         put16(central, 0); // comment
         put16(central, 0); // disk
         put16(central, 0); // internal attributes
         put32(central, (entry.symLink ? kLinkMode : kRegularMode) << 16);
         put32(central, offset);
         central.append(name);
+        central.append(centralExtra);
     }
     const quint32 centralOffset = quint32(out.size());
     out.append(central);

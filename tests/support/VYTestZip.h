@@ -6,7 +6,8 @@
 
 // Zip archives for tests, written byte by byte so that a test decides what the headers
 // claim: deflated or stored entries, any claimed size or CRC, sizes given only after
-// the body, links, and bodies of many MiB of zeros that deflate to almost nothing.
+// the body, links, and bodies of zeros of any size (GiB too: their sizes then go into
+// zip64 fields) that deflate to a thousandth of it, made without holding them.
 class VYTestZip
 {
 public:
@@ -15,6 +16,7 @@ public:
         QString name;
         QByteArray data;
         qint64 zeroBytes = 0;    // not 0: the body is this many zero bytes in place of data
+                                 // (stored: at most 2 GiB)
         qint64 claimedSize = -1; // the size the headers claim; -1: the true one
         bool sizeAtEnd = false;  // the local header claims nothing; a data descriptor follows the body
         bool wrongCrc = false;   // the headers claim another CRC

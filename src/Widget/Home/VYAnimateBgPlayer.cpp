@@ -2,26 +2,26 @@
 
 #include "Common/VYLog.h"
 #include "Common/VYPictureReader.h"
+#include "Model/VYAnimateBgModel.h"
+#include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 #include "Update/VYAnimateBgManager.h"
 #include "Widget/Home/VYAnimateFrameQueue.h"
 #include "Widget/Home/VYHomeWidget.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
-#include <limits>
-
 namespace {
 const char kStaticBackground[] = ":/vy/backgroud/home.png";
 
-// The part of the picture at path that the window shows (it draws frames at their
-// own size from its top-left corner), decoded alone.
-QImage decodeShownPart(const QString &path, QSize *refusedSize)
+// The part of the picture that the window shows (it draws frames at their own size
+// from its top-left corner), decoded alone.
+QImage decodeShownPart(QImageReader &reader, QSize *refusedSize)
 {
-    QImageReader reader(path);
     const QSize claimed = VYPictureReader::declaredSize(reader);
     if (!claimed.isValid())
         return QImage();
@@ -50,8 +50,7 @@ VYAnimateBgPlayer::VYAnimateBgPlayer(QObject *parent)
                   QMetaObject::invokeMethod(this, &VYAnimateBgPlayer::frameChanged, Qt::QueuedConnection);
           }))
 {
-    m_staticPending =
-        std::async(std::launch::async, [] { return prepareFrame(QString::fromLatin1(kStaticBackground)); });
+    m_staticPending = std::async(std::launch::async, [] { return prepareStaticBackground(); });
 }
 
 VYAnimateBgPlayer::~VYAnimateBgPlayer() = default;
@@ -84,20 +83,25 @@ bool VYAnimateBgPlayer::startFromCache()
     return valid;
 }
 
-void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSecond, int frameRate)
+bool VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSecond, int frameRate)
 {
+    const QString problem = VYAnimateBgModel::playbackProblem(frameRate, durationInSecond);
+    if (!problem.isEmpty()) {
+        VY_LOG_W("animateBg not played, %s:%s", qUtf8Printable(problem), qUtf8Printable(folder));
+        switchOff();
+        return false;
+    }
     m_switchOn = true;
     m_animatePath = folder;
     m_refusalReported = false;
     const QString slogan = VYAnimateBgManager::sloganPath(folder);
-    QImageReader sloganReader(slogan);
-    const QSize sloganSize = VYPictureReader::declaredSize(sloganReader);
+    // A slogan that declares no size is announced as before: its picture does not load.
+    const QSize sloganSize = VYAnimateBgManager::pictureDeclaredSize(slogan);
     if (VYPictureReader::isWithinLimit(sloganSize))
         emit sloganChanged(slogan);
     else
         reportRefusedPicture(slogan, sloganSize);
-    const qint64 frames = qint64(durationInSecond) * frameRate;
-    m_frameCount = frames < 0 ? 0 : int(qMin<qint64>(frames, std::numeric_limits<int>::max()));
+    m_frameCount = int(qint64(durationInSecond) * frameRate);
     m_frameIndex = 1;
     m_queue->clear();
     m_currentIndex = 0;
@@ -110,6 +114,7 @@ void VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
     m_timer->stop();
     m_timer->start(intervalForFrameRate(frameRate));
     emit frameChanged();
+    return true;
 }
 
 void VYAnimateBgPlayer::didDownloadAnimationRes(bool switchOn, bool success, const QString &folder, int frameRate,
@@ -225,12 +230,14 @@ QImage VYAnimateBgPlayer::staticBackground()
     if (m_staticPending.valid())
         m_static = m_staticPending.get();
     if (m_static.isNull())
-        m_static = prepareFrame(QString::fromLatin1(kStaticBackground));
+        m_static = prepareStaticBackground();
     return m_static;
 }
 
 QImage VYAnimateBgPlayer::prepareReporting(const QString &path)
 {
+    if (const FrameHold hold = s_frameHoldForTest)
+        hold(path);
     QSize refused;
     QImage picture = prepareFrame(path, &refused);
     if (refused.isValid())
@@ -251,10 +258,26 @@ void VYAnimateBgPlayer::reportRefusedPicture(const QString &path, const QSize &c
     VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
 }
 
-// Only the four corner squares are touched.
 QImage VYAnimateBgPlayer::prepareFrame(const QString &path, QSize *refusedSize)
 {
-    QImage picture = decodeShownPart(path, refusedSize);
+    QByteArray bytes;
+    if (VYPlatformOwnFile::read(path, VYAnimateBgManager::kMaxPictureBytes, bytes) != VYPlatformOwnFile::Ok)
+        return QImage();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return cutCorners(decodeShownPart(reader, refusedSize));
+}
+
+QImage VYAnimateBgPlayer::prepareStaticBackground()
+{
+    QImageReader reader(QString::fromLatin1(kStaticBackground));
+    return cutCorners(decodeShownPart(reader, nullptr));
+}
+
+// Only the four corner squares are touched.
+QImage VYAnimateBgPlayer::cutCorners(QImage picture)
+{
     if (picture.isNull())
         return QImage();
     picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);

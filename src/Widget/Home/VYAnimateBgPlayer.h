@@ -13,8 +13,13 @@ class QTimer;
 class VYAnimateFrameQueue;
 
 // The main window's animated background: plays home_1.jpg .. home_<N>.jpg of a frame
-// folder in a loop on a frame timer of 1000 / frame rate ms (1000 ms for a frame rate
-// of 0 or less), and shows the static background while the animation is off.
+// folder in a loop on a frame timer of 1000 / frame rate ms, and shows the static
+// background while the animation is off, or when its frame rate or frame count is
+// outside the bounds an animation may play at (VYAnimateBgModel::playbackProblem).
+//
+// Frames and the slogan are files of the cache, read without waiting through the
+// own-file opener within VYAnimateBgManager::kMaxPictureBytes: anything else in their
+// place shows as a picture that does not decode.
 //
 // The frames are decoded, and their corners cut, on a worker a few frames ahead of the
 // one shown, so a tick only swaps pictures on the GUI thread; the frames shown and
@@ -31,6 +36,10 @@ public:
     // Frames prepared ahead of the one shown: slack for a worker that another
     // program's load keeps waiting.
     static constexpr int kFramesAhead = 3;
+    // Test seam: called on the worker with the path of each frame before it is read,
+    // so that a test can hold the worker there.
+    using FrameHold = void (*)(const QString &path);
+    static inline std::atomic<FrameHold> s_frameHoldForTest{nullptr};
 
     explicit VYAnimateBgPlayer(QObject *parent = nullptr);
     ~VYAnimateBgPlayer() override;
@@ -39,7 +48,9 @@ public:
     // cache of everything else first. True when it plays.
     bool startFromCache();
     // Plays folder from frame 1; the slogan of the folder is announced by sloganChanged.
-    void startAnimateBg(const QString &folder, int durationInSecond, int frameRate);
+    // An animation outside the bounds is not played: the static background shows and
+    // the result is false.
+    bool startAnimateBg(const QString &folder, int durationInSecond, int frameRate);
     // The download thread's result as the self-update manager passes it on, with the
     // index's switch: plays the new folder, or switches the animation off.
     void didDownloadAnimationRes(bool switchOn, bool success, const QString &folder, int frameRate, int duration);
@@ -62,12 +73,13 @@ public:
     // The picture paint() draws now (null when there is none).
     QImage currentPicture();
 
+    // 1000 / frameRate ms (1000 ms for a frame rate of 0 or less).
     static int intervalForFrameRate(int frameRate);
-    // The picture at path as the worker prepares it for paint(): the part the window
+    // The frame at path as the worker prepares it for paint(): the part the window
     // shows, decoded alone, in the window's format, with the window's rounded corners
-    // cut out. Null when it will not load, or when its header claims more than
-    // VYPictureReader::kMaxSide pixels a side (refusedSize then tells the claim; the
-    // player reports that once per animation).
+    // cut out. Null when it is not a regular file within the picture limit or will not
+    // load, or when its header claims more than VYPictureReader::kMaxSide pixels a side
+    // (refusedSize then tells the claim; the player reports that once per animation).
     static QImage prepareFrame(const QString &path, QSize *refusedSize = nullptr);
 
 signals:
@@ -80,6 +92,9 @@ private:
     void tick();
     void queueAhead();
     QImage staticBackground();
+    static QImage prepareStaticBackground();
+    // The picture in the window's format with the window's rounded corners cut out.
+    static QImage cutCorners(QImage picture);
     // prepareFrame on the worker, reporting the first frame of the animation it refuses.
     QImage prepareReporting(const QString &path);
     void reportRefusedPicture(const QString &path, const QSize &claimed);

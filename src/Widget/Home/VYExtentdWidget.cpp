@@ -1,18 +1,30 @@
 #include "Widget/Home/VYExtentdWidget.h"
 
+#include "Common/VYPictureReader.h"
+#include "Update/VYAnimateBgManager.h"
+#include "Widget/Home/VYHomeWidget.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
-void setPictureIfLoaded(QLabel *label, const QString &path)
+void setPictureIfLoaded(QLabel *label, const QPixmap &picture)
 {
-    if (!label || path.isEmpty())
-        return;
-    const QPixmap picture(path);
-    if (!picture.isNull())
+    if (label && !picture.isNull())
         label->setPixmap(picture);
+}
+
+// The slogan at its own size, cut to what the label shows: the label takes the
+// picture's size within its bounds and stretches the picture to it.
+QPixmap sloganPicture(const QString &path)
+{
+    const QSize declared = VYAnimateBgManager::pictureDeclaredSize(path);
+    if (!declared.isValid())
+        return QPixmap();
+    const QSize shown = declared.boundedTo(QSize(VYHomeWidget::kWidth, VYExtentdWidget::kImageMaxHeight));
+    return VYPictureReader::readPixmap(path, VYAnimateBgManager::kMaxPictureBytes, shown, Qt::IgnoreAspectRatio);
 }
 }
 
@@ -24,7 +36,7 @@ VYExtentdWidget::VYExtentdWidget(QWidget *parent)
     logoLabel->setScaledContents(true);
 
     imageLabel = new QLabel;
-    imageLabel->setMaximumHeight(200);
+    imageLabel->setMaximumHeight(kImageMaxHeight);
     imageLabel->setScaledContents(true);
 
     auto *logoRow = new QHBoxLayout;
@@ -43,10 +55,12 @@ VYExtentdWidget::VYExtentdWidget(QWidget *parent)
 
 void VYExtentdWidget::setLogo(const QString &path)
 {
-    setPictureIfLoaded(logoLabel, path);
+    if (!path.isEmpty())
+        setPictureIfLoaded(logoLabel, QPixmap(path));
 }
 
 void VYExtentdWidget::setImage(const QString &path)
 {
-    setPictureIfLoaded(imageLabel, path);
+    if (!path.isEmpty())
+        setPictureIfLoaded(imageLabel, sloganPicture(path));
 }

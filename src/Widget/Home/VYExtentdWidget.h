@@ -10,10 +10,17 @@ class VYExtentdWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The slogan is shown at most this high (its label stretches it to its own size).
+    static constexpr int kImageMaxHeight = 200;
+
     explicit VYExtentdWidget(QWidget *parent = nullptr);
 
     // Each changes its picture only when path is not empty and the picture loads.
+    // The logo is one of the launcher's own pictures (a resource).
     void setLogo(const QString &path);
+    // The slogan is a file of the animation's cache, read as one (VYPictureReader,
+    // within VYAnimateBgManager::kMaxPictureBytes) and decoded at most at the size the
+    // label can show: the window's width and kImageMaxHeight.
     void setImage(const QString &path);
 
     QLabel *logoLabelWidget() const { return logoLabel; }

@@ -12,14 +12,10 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <QSet>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const QString kMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -70,53 +66,44 @@ QByteArray jpegOf(int frame)
     return bytes;
 }
 
-// A frame file that is a named pipe: whoever reads it waits until the test releases it
-// (or, should the reader be the thread that would release it, until 3 s have passed).
+// Frames the worker is held before, until the test releases them (or 3 s have passed,
+// should the test itself wait for that frame).
+std::mutex g_heldMutex;
+std::condition_variable g_heldChanged;
+QSet<QString> g_held;
+
+void holdWhileAsked(const QString &path)
+{
+    std::unique_lock<std::mutex> lock(g_heldMutex);
+    g_heldChanged.wait_for(lock, std::chrono::seconds(3), [&path] { return !g_held.contains(path); });
+}
+
+// The frame file at path, showing the picture of frame `shows`, that the worker reaches
+// only once the test releases it.
 class HeldFrame
 {
 public:
-    HeldFrame(const QString &path, int frame)
-        : m_path(QFile::encodeName(path))
+    HeldFrame(const QString &path, int shows)
+        : m_path(path)
     {
-        QFile::remove(path);
-        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
-        if (!m_made)
-            return;
-        m_feeder = std::thread([this, bytes = jpegOf(frame)] {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_releasedChanged.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
-            }
-            // Opening the pipe waits for its reader.
-            const int fd = ::open(m_path.constData(), O_WRONLY);
-            if (fd >= 0) {
-                (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
-                ::close(fd);
-            }
-        });
+        QFile file(path);
+        m_valid = file.open(QIODevice::WriteOnly) && file.write(jpegOf(shows)) > 0;
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        g_held.insert(m_path);
     }
-    ~HeldFrame()
-    {
-        release();
-        if (m_feeder.joinable())
-            m_feeder.join();
-    }
+    ~HeldFrame() { release(); }
 
-    bool isValid() const { return m_made; }
+    bool isValid() const { return m_valid; }
     void release()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_releasedChanged.notify_all();
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        g_held.remove(m_path);
+        g_heldChanged.notify_all();
     }
 
 private:
-    QByteArray m_path;
-    bool m_made = false;
-    std::mutex m_mutex;
-    std::condition_variable m_releasedChanged;
-    bool m_released = false;
-    std::thread m_feeder;
+    QString m_path;
+    bool m_valid = false;
 };
 
 // Ticks only when the test says so.
@@ -163,20 +150,28 @@ void TestVYAnimateBgPlayer::initTestCase()
     m_roots.reset(new VYTestRoots);
     QVERIFY(m_roots->isValid());
     writeAnimation(folder(), 100);
+    VYAnimateBgPlayer::s_frameHoldForTest = holdWhileAsked;
 }
 
 void TestVYAnimateBgPlayer::frameArithmetic_data()
 {
     QTest::addColumn<int>("frameRate");
     QTest::addColumn<int>("duration");
-    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("interval"); // 0: not played
     QTest::addColumn<int>("frameCount");
 
     QTest::newRow("25 fps x 4 s") << 25 << 4 << 40 << 100;
     QTest::newRow("30 fps x 2 s") << 30 << 2 << 33 << 60;
-    QTest::newRow("0 fps") << 0 << 4 << 1000 << 0;
-    QTest::newRow("negative fps") << -5 << 4 << 1000 << 0;
-    QTest::newRow("2000 fps") << 2000 << 1 << 0 << 2000;
+    QTest::newRow("1 fps x 1 s") << 1 << 1 << 1000 << 1;
+    QTest::newRow("60 fps x 30 s") << 60 << 30 << 16 << 1800;
+    // Outside the bounds: the frame timer would tick every 0 ms, or the frames pass
+    // what any background needs.
+    QTest::newRow("2000 fps") << 2000 << 1 << 0 << 0;
+    QTest::newRow("61 fps") << 61 << 1 << 0 << 0;
+    QTest::newRow("60 fps x 31 s") << 60 << 31 << 0 << 0;
+    QTest::newRow("0 fps") << 0 << 4 << 0 << 0;
+    QTest::newRow("negative fps") << -5 << 4 << 0 << 0;
+    QTest::newRow("0 s") << 25 << 0 << 0 << 0;
 }
 
 void TestVYAnimateBgPlayer::frameArithmetic()
@@ -186,14 +181,21 @@ void TestVYAnimateBgPlayer::frameArithmetic()
     QFETCH(int, interval);
     QFETCH(int, frameCount);
     VYAnimateBgPlayer player;
-    player.startAnimateBg(folder(), duration, frameRate);
+    QCOMPARE(player.startAnimateBg(folder(), duration, frameRate), interval > 0);
+    if (interval == 0) {
+        QVERIFY(!player.isOn());
+        QVERIFY(!player.isTimerActive());
+        QCOMPARE(player.currentPicture().size(), QSize(1280, 760)); // the static background
+        return;
+    }
+    QVERIFY(player.isOn());
     QVERIFY(player.isTimerActive());
     QCOMPARE(player.timerInterval(), interval);
     QCOMPARE(player.frameCount(), frameCount);
     QCOMPARE(player.frameIndex(), 1);
     for (int i = 0; i < 3; ++i)
         tick(player);
-    QCOMPARE(player.frameIndex(), frameCount == 0 ? 1 : 4);
+    QCOMPARE(player.frameIndex(), frameCount == 1 ? 1 : 4);
 }
 
 void TestVYAnimateBgPlayer::framesPlayInOrderAndWrap()
