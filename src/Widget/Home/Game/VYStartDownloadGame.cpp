@@ -11,6 +11,7 @@
 #include "System/VYLauncherSetting.h"
 #include "System/VYSystem.h"
 #include "Widget/Home/Game/VYCriticalMessage.h"
+#include "Widget/VYElidedText.h"
 #include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYLineEdit.h"
 #include "Widget/VYWidgetUtil.h"
@@ -130,8 +131,7 @@ VYStartDownloadGame::VYStartDownloadGame(QWidget *parent)
         if (!folder.isEmpty() && !ensureFolder(folder))
             VY_LOG_W("default install folder cannot be made:%s", qUtf8Printable(folder));
     }
-    m_pathEdit->setText(folder);
-    m_pathEdit->setToolTip(folder);
+    showFolder(folder);
 
     auto pickFolder = [this] {
         m_redirect = false;
@@ -165,7 +165,7 @@ void VYStartDownloadGame::setLatestVersion(const QString &version)
     if (version.isEmpty())
         return;
     m_latestVersion = version;
-    m_latestVersionLabel->setText(tr("最新版本：%1").arg(version));
+    setRemoteText(m_latestVersionLabel, tr("最新版本：%1"), version);
 }
 
 QString VYStartDownloadGame::latestVersionText() const
@@ -189,6 +189,13 @@ QString VYStartDownloadGame::folderText() const
     return m_pathEdit->text();
 }
 
+// The folder may come from the record, which may name anything a file name can hold.
+void VYStartDownloadGame::showFolder(const QString &folder)
+{
+    m_pathEdit->setText(folder);
+    m_pathEdit->setToolTip(remoteToolTip(folder));
+}
+
 QString VYStartDownloadGame::diskSpaceText() const
 {
     return m_diskSpaceLabel->text();
@@ -204,8 +211,7 @@ void VYStartDownloadGame::openSystemDirectory()
     if (chooseExistingFolder(chosen, m_pathEdit->text()) != 0) {
         m_redirect = false;
     } else {
-        m_pathEdit->setText(chosen);
-        m_pathEdit->setToolTip(chosen);
+        showFolder(chosen);
         m_pathEdit->end(false);
     }
     updateDiskSpaceInfo();
@@ -303,7 +309,7 @@ void VYStartDownloadGame::retranslateUI()
     applyDownloadButtonFont();
     m_downloadButton->setText(tr("下载游戏"));
     if (!m_latestVersion.isEmpty())
-        m_latestVersionLabel->setText(tr("最新版本：%1").arg(m_latestVersion));
+        setRemoteText(m_latestVersionLabel, tr("最新版本：%1"), m_latestVersion);
     if (!m_neededSpaceText.isEmpty() && !m_freeSpaceText.isEmpty())
         showDiskSpaceText();
 }

@@ -57,6 +57,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void showFolder(const QString &folder);
     void openSystemDirectory();
     void onDownloadClicked();
     QString linkMarkup() const;
