@@ -17,6 +17,7 @@
 #include "Widget/VYWidgetUtil.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -280,15 +281,26 @@ void VYStartDownloadGame::showInvalidPathMessage()
     showCriticalMessage(tr("error"), tr("路径无效"));
 }
 
+bool VYStartDownloadGame::isUsableFolder(const QString &path)
+{
+    if (!isValidPath(path))
+        return false;
+    // Something other than a folder cannot be installed into; its free space reads as none.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir())
+        return false;
+    // A folder the download cache cannot go beside would be taken and then install nothing.
+    return canHoldDownloadCacheBeside(path) && ensureFolder(path);
+}
+
 void VYStartDownloadGame::onDownloadClicked()
 {
-    const QString dirPath = m_pathEdit->text();
+    const QString dirPath = VYGameFileManager::withoutTrailingSeparators(m_pathEdit->text());
     if (dirPath.size() > kMaxPathLength) {
         showCriticalMessage(tr("error"), tr("路径长度超出允许范围"));
         return;
     }
-    // A folder the download cache cannot go beside would be taken and then install nothing.
-    if (!isValidPath(dirPath) || !canHoldDownloadCacheBeside(dirPath)) {
+    if (!isUsableFolder(dirPath)) {
         showInvalidPathMessage();
         return;
     }
