@@ -15,6 +15,7 @@
 #include "Widget/Home/Game/VYStartupGame.h"
 #include "Widget/Home/VYHomeMainWidget.h"
 #include "Widget/Home/VYHomeTopBar.h"
+#include "Widget/Home/VYHomeClosePolicy.h"
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/VYClickThrottle.h"
 #include "Widget/VYImageTextPushButton.h"
@@ -194,8 +195,16 @@ private slots:
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(track.events(VYTrackEventId::StarterGameOpenSucc).size(), 1);
         QVERIFY(!start->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_home->isVisible(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_home->isVisible(), 20000);
+        // While the game runs the window waits in the tray, or minimised on a desktop
+        // without one (Xvfb has none).
+        if (VYHomeClosePolicy::isTrayAvailable()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_home->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_home->isVisible(), 20000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_home->isMinimized(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_home->isMinimized(), 20000);
+            QVERIFY(m_home->isVisible());
+        }
         QVERIFY(start->isEnabled());
         QCOMPARE(start->text(), QStringLiteral("进入游戏"));
     }
