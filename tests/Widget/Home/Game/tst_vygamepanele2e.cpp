@@ -15,7 +15,6 @@
 #include "Widget/Home/Game/VYStartupGame.h"
 #include "Widget/Home/VYHomeMainWidget.h"
 #include "Widget/Home/VYHomeTopBar.h"
-#include "Widget/Home/VYHomeClosePolicy.h"
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/VYClickThrottle.h"
 #include "Widget/VYImageTextPushButton.h"
@@ -195,16 +194,7 @@ private slots:
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(track.events(VYTrackEventId::StarterGameOpenSucc).size(), 1);
         QVERIFY(!start->isEnabled());
-        // While the game runs the window waits in the tray, or minimised on a desktop
-        // without one (Xvfb has none).
-        if (VYHomeClosePolicy::isTrayAvailable()) {
-            QTRY_VERIFY_WITH_TIMEOUT(!m_home->isVisible(), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(m_home->isVisible(), 20000);
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(m_home->isMinimized(), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(!m_home->isMinimized(), 20000);
-            QVERIFY(m_home->isVisible());
-        }
+        QVERIFY(vyWindowAwayWhileGameRuns(m_home.get()));
         QVERIFY(start->isEnabled());
         QCOMPARE(start->text(), QStringLiteral("进入游戏"));
     }
