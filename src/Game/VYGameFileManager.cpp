@@ -41,6 +41,14 @@ VYGameFileManager::VYGameFileManager()
     initializeData();
 }
 
+QString VYGameFileManager::withoutTrailingSeparators(const QString &path)
+{
+    int length = path.size();
+    while (length > 1 && path.at(length - 1) == QLatin1Char('/'))
+        --length;
+    return path.left(length);
+}
+
 void VYGameFileManager::initializeData()
 {
     QString installDirectory;
@@ -51,7 +59,7 @@ void VYGameFileManager::initializeData()
     {
         QMutexLocker locker(&m_mutex);
         if (hasInstallDirectory)
-            m_installDirectory = installDirectory;
+            m_installDirectory = withoutTrailingSeparators(installDirectory);
         if (hasVersion)
             m_localVersion = version;
     }

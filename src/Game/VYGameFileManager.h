@@ -15,6 +15,10 @@ public:
 
     static VYGameFileManager *instance();
 
+    // The folder a path names, without trailing "/" ("/" itself stays): the install
+    // folder is kept in this form, so that what goes beside it is not put into it.
+    static QString withoutTrailingSeparators(const QString &path);
+
     QString getInstallDirectory();
     // Records the install folder once per run, creates it and writes it to the
     // install-folder record in the cache path.

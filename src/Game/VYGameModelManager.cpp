@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 
 namespace {
 void reportServerError(const QString &message)
@@ -115,14 +116,18 @@ void VYGameModelManager::readArticles(const QJsonObject &document, VYDocumentRep
         reportServerError(QStringLiteral("home request data error, article is null"));
         return;
     }
+    QSet<int> typesWithTab;
+    for (const VYNewsTitle *title : qAsConst(m_titleList))
+        typesWithTab.insert(title->contentId);
     for (const QJsonValue element : articles->toArray()) {
-        // The type as the article reads it: a missing or null type is 0.
+        // The type as the article reads it: a missing or null type is 0. No tab shows
+        // the articles of a type without one (the document may hold such types).
         const int type = element.toObject().value(QLatin1String("articleType")).toVariant().toInt();
-        QList<VYGameNewsModel *> *list = articleListOf(type);
-        if (!list) {
-            reports.reportServerError(limitMessage("article types", kMaxCategories));
+        if (!typesWithTab.contains(type))
             continue;
-        }
+        QList<VYGameNewsModel *> *&list = m_newsMap[type];
+        if (!list)
+            list = new QList<VYGameNewsModel *>();
         if (list->size() == kMaxArticlesPerCategory) {
             reports.reportServerError(limitMessage("articles of one type", kMaxArticlesPerCategory));
             continue;
@@ -130,16 +135,6 @@ void VYGameModelManager::readArticles(const QJsonObject &document, VYDocumentRep
         const QVariantMap map = element.toVariant().toMap();
         list->append(new VYGameNewsModel(&map, &reports));
     }
-}
-
-QList<VYGameNewsModel *> *VYGameModelManager::articleListOf(int type)
-{
-    QList<VYGameNewsModel *> *list = m_newsMap.value(type);
-    if (list || m_newsMap.size() == kMaxCategories)
-        return list;
-    list = new QList<VYGameNewsModel *>();
-    m_newsMap.insert(type, list);
-    return list;
 }
 
 void VYGameModelManager::clearModels()

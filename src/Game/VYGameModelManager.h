@@ -24,15 +24,15 @@ public:
     // What a document may hold; the elements past a limit are ignored, and passing it
     // is reported once per document.
     static constexpr int kMaxBanners = 20;
-    static constexpr int kMaxCategories = 20;  // tabs, and article types
+    static constexpr int kMaxCategories = 20;  // tabs, and so article types kept
     static constexpr int kMaxArticlesPerCategory = 100;
 
     static VYGameModelManager *instance();
 
     // 0 when the document was read (also when it has no banners); -1 when the data is
     // empty or not a JSON document (the collections stay), or "picture" is no array.
-    // At most kMaxBanners banners, kMaxCategories categories and article types, and
-    // kMaxArticlesPerCategory articles of each type are kept.
+    // At most kMaxBanners banners, kMaxCategories categories, and
+    // kMaxArticlesPerCategory articles of each type that has a category are kept.
     int parseHomeNewsData(const QByteArray &data);
 
     QList<VYBarNewsModel *> getBarNewsList() const { return m_barList; }
@@ -50,9 +50,6 @@ private:
     bool readBanners(const QJsonObject &document, VYDocumentReports &reports);
     void readTitles(const QJsonObject &document, VYDocumentReports &reports);
     void readArticles(const QJsonObject &document, VYDocumentReports &reports);
-    // The list of articles of type, made when the type is new; null when the type
-    // would pass kMaxCategories.
-    QList<VYGameNewsModel *> *articleListOf(int type);
 
     QList<VYBarNewsModel *> m_barList;
     QList<VYNewsTitle *> m_titleList;

@@ -20,7 +20,10 @@ void VYDialogParts::applyFont(QWidget *widget, const QString &fontFile, int pixe
 
 QLabel *VYDialogParts::textLabel(const QString &text, const QString &fontFile, int pixelSize)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel;
+    // The texts may name a folder of record or come from a server: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     applyFont(label, fontFile, pixelSize);
     return label;
 }

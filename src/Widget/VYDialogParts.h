@@ -19,7 +19,7 @@ public:
 
     // Gives the widget the font of the file at the pixel size.
     static void applyFont(QWidget *widget, const QString &fontFile, int pixelSize);
-    // A label with the text in the font of the file at the pixel size.
+    // A label with the text, always plain text, in the font of the file at the pixel size.
     static QLabel *textLabel(const QString &text, const QString &fontFile, int pixelSize);
     // A label showing the picture (scaled to the label when scaled is set).
     static QLabel *pictureLabel(const QString &picturePath, bool scaled = false);

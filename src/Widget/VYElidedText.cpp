@@ -40,6 +40,12 @@ void setRemoteText(QLabel *label, const QString &text)
     label->setText(shownRemoteText(text));
 }
 
+void setRemoteText(QLabel *label, const QString &pattern, const QString &text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(pattern.arg(shownRemoteText(text)));
+}
+
 QString remoteToolTip(const QString &text)
 {
     return Qt::convertFromPlainText(shownRemoteText(text), Qt::WhiteSpaceNormal);

@@ -12,6 +12,8 @@ constexpr int kMaxRemoteTextChars = 256;
 QString shownRemoteText(const QString &text);
 // Shows the text on label as plain text.
 void setRemoteText(QLabel *label, const QString &text);
+// Shows pattern with its %1 replaced by the text on label, all as plain text.
+void setRemoteText(QLabel *label, const QString &pattern, const QString &text);
 // A tooltip that shows the text literally (a tooltip would take markup as markup).
 QString remoteToolTip(const QString &text);
 // Shows the text on label as plain text, elided at the right to maxWidth pixels of

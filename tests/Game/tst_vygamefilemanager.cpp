@@ -252,6 +252,16 @@ private slots:
         QCOMPARE(preference("currentVersion"), QStringLiteral("2.2"));
     }
 
+    // A folder of record written with trailing separators is read as the folder itself
+    // (the download cache goes beside it, not into it).
+    void storedFolderIsReadWithoutTrailingSeparators()
+    {
+        QCOMPARE(VYFilePreference::instance()->update("installDirPath", m_installDir + QStringLiteral("//")), 0);
+        QCOMPARE(runChild().value(0), m_installDir);
+        QCOMPARE(VYFilePreference::instance()->update("installDirPath", QStringLiteral("/")), 0);
+        QCOMPARE(runChild().value(0), QStringLiteral("/"));
+    }
+
 private:
     QByteArray readRecord() const
     {

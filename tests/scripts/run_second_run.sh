@@ -18,6 +18,9 @@ readonly kTitle="Trevanis Ashmoor"
 readonly kWaitSeconds=90
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vy-run-twice.XXXXXX")
+# Started as root, nginx serves as an unprivileged user, who has to pass through this
+# folder to reach the demo content.
+chmod 711 "$work"
 first_pid=""
 cleanup() {
     if [ -n "$first_pid" ] && kill -0 "$first_pid" 2>/dev/null; then

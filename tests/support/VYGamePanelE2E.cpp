@@ -7,6 +7,7 @@
 #include "Thread/VYGameFileDownloadThread.h"
 #include "Widget/Home/Game/VYDownHomeWidget.h"
 #include "Widget/Home/Game/VYStartupGame.h"
+#include "Widget/Home/VYHomeClosePolicy.h"
 #include "Widget/VYUIManager.h"
 #include "support/VYModalAnswerer.h"
 #include "support/VYTestGameSetup.h"
@@ -42,4 +43,13 @@ bool vyStartPageReady(const VYDownHomeWidget *panel)
 {
     return !panel->startupWidget()->isHidden() && panel->startupWidget()->gameButton()->isEnabled()
            && VYUIManager::instance()->gameStatus() == VYGameIdle;
+}
+
+bool vyWindowAwayWhileGameRuns(QWidget *home)
+{
+    if (VYHomeClosePolicy::isTrayAvailable())
+        return QTest::qWaitFor([home] { return !home->isVisible(); }, 5000)
+               && QTest::qWaitFor([home] { return home->isVisible(); }, 20000);
+    return QTest::qWaitFor([home] { return home->isMinimized(); }, 5000)
+           && QTest::qWaitFor([home] { return !home->isMinimized() && home->isVisible(); }, 20000);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QWidget;
 class VYDownHomeWidget;
 class VYModalAnswerer;
 
@@ -14,3 +15,7 @@ void vyShortenGamePanelWaits();
 void vyAnswerFolderPicker(VYModalAnswerer &answerer, const QString &folder);
 // The start page shows its enabled game button and no download or scan runs.
 bool vyStartPageReady(const VYDownHomeWidget *panel);
+// After the game started: the main window leaves (to the tray, or minimised on a
+// desktop without one, such as Xvfb) and comes back once the game has gone. False
+// when either does not happen in time.
+bool vyWindowAwayWhileGameRuns(QWidget *home);

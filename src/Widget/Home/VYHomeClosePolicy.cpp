@@ -79,10 +79,7 @@ void VYHomeClosePolicy::showFromTray(QWidget *window)
 void VYHomeClosePolicy::onCloseButton()
 {
     if (!VYLauncherSetting::instance()->isExit()) {
-        if (isTrayAvailable())
-            hideToTray(m_window);
-        else
-            minimiseWithoutTray();
+        hideToTrayOrMinimise();
         return;
     }
     const int activity = VYUIManager::instance()->gameStatus();
@@ -93,14 +90,23 @@ void VYHomeClosePolicy::onCloseButton()
     quitWhenIdle();
 }
 
-// A window hidden to a tray that is not there could not be brought back: it goes to
-// the taskbar instead, and the game installation goes on.
+bool VYHomeClosePolicy::hideToTrayOrMinimise()
+{
+    if (isTrayAvailable()) {
+        hideToTray(m_window);
+        return false;
+    }
+    minimiseWithoutTray();
+    return true;
+}
+
+// The window goes to the taskbar instead of the tray, and the game installation goes on.
 void VYHomeClosePolicy::minimiseWithoutTray()
 {
     static bool logged = false;
     if (!logged) {
         logged = true;
-        VY_LOG_I("no system tray: close minimises the window");
+        VY_LOG_I("no system tray: the window minimises instead");
     }
     m_window->showMinimized();
 }

@@ -32,6 +32,10 @@ public:
     // Hides the window to the tray (adds Qt::Tool) or brings it back (clears it).
     static void hideToTray(QWidget *window);
     static void showFromTray(QWidget *window);
+    // Hides the window to the tray, or minimises it when the desktop has no tray (a
+    // window hidden to a tray that is not there could not be brought back). True when
+    // it minimised the window.
+    bool hideToTrayOrMinimise();
 
     // Replaces the call that ends the event loop (QCoreApplication::exit); null
     // restores it.

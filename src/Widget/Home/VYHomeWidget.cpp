@@ -199,10 +199,16 @@ void VYHomeWidget::hideTrayIcon()
 
 void VYHomeWidget::hideToTray(bool hide)
 {
-    if (hide && isVisible())
-        VYHomeClosePolicy::hideToTray(this);
-    else if (!hide && isHidden())
+    if (hide) {
+        if (isVisible())
+            minimisedInsteadOfTray = closePolicy->hideToTrayOrMinimise();
+        return;
+    }
+    if (isHidden())
         showFromTray();
+    else if (minimisedInsteadOfTray && isMinimized())
+        showNormal();
+    minimisedInsteadOfTray = false;
 }
 
 void VYHomeWidget::showFromTray()

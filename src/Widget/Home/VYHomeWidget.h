@@ -48,7 +48,8 @@ public:
     void releaseUI();
     void setUpTrayIcon();
     void hideTrayIcon();
-    // true hides a visible window to the tray; false brings a hidden one back.
+    // true hides a visible window to the tray (minimises it when the desktop has no
+    // tray); false brings it back from there.
     void hideToTray(bool hide);
     void setVisible(bool visible) override;
     void showRepairBtn(bool visible);
@@ -100,6 +101,7 @@ private:
     QGridLayout *bodyLayout = nullptr;
     QVBoxLayout *logoLayout = nullptr;
     VYHomeClosePolicy *closePolicy = nullptr;
+    bool minimisedInsteadOfTray = false;   // by hideToTray, for want of a tray
     VYAnimateBgPlayer *animateBg = nullptr;
     VYHomeStartupChecks *startupChecks = nullptr;
     VYSelfUpdatePrompt *updatePrompt = nullptr;

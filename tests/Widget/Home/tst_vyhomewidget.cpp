@@ -7,6 +7,7 @@
 #include "System/VYLauncherSetting.h"
 #include "System/VYlanguageManager.h"
 #include "Widget/Home/Game/VYDownHomeWidget.h"
+#include "Widget/Home/Game/VYStartupGame.h"
 #include "Widget/Home/VYExtentdWidget.h"
 #include "Widget/Home/VYGameHomeWidget.h"
 #include "Widget/Home/VYHomeClosePolicy.h"
@@ -526,12 +527,37 @@ private slots:
             home.showNormal();
             QTRY_VERIFY(!home.isMinimized());
         }
-        QCOMPARE(m_capture.count(QStringLiteral("no system tray: close minimises the window")), 1);
+        QCOMPARE(m_capture.count(QStringLiteral("no system tray: the window minimises instead")), 1);
         QCOMPARE(answerer.pending(), 1);
         QTest::qWait(100);
         QVERIFY(g_quits.isEmpty());
         QVERIFY(eventIds(m_tracks, {10043, 10049}).isEmpty());
         QCOMPARE(VYUIManager::instance()->gameStatus(), int(VYGameDownloading));
+    }
+
+    // The game started on a desktop without a tray: the window is minimised instead of
+    // hidden to the tray, and comes back when the game has gone.
+    void gameStartWithoutATrayMinimises()
+    {
+        g_trayShown = false;
+        VYLauncherSetting::instance()->setExit(false);
+        const int pollMs = VYStartupGame::s_runningPollIntervalMs;
+        VYStartupGame::s_runningPollIntervalMs = 600000;   // the test ends the running state
+        Window window;
+        VYHomeWidget &home = window.home;
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        VYStartupGame *startPage = home.getHomeMainWidget()->getDownHomeWidget()->startupWidget();
+        QVERIFY(startPage);
+
+        startPage->setRunning(true);
+        QTRY_VERIFY(home.isMinimized());
+        QVERIFY(!home.isHidden());
+        QVERIFY(!home.windowFlags().testFlag(Qt::Tool));
+        startPage->setRunning(false);
+        QTRY_VERIFY(!home.isMinimized());
+        QVERIFY(home.isVisible());
+
+        VYStartupGame::s_runningPollIntervalMs = pollMs;
     }
 
     // Without a compositing manager the window is cut to its rounded shape.

@@ -270,8 +270,7 @@ private slots:
         QPushButton *start = panel()->startupWidget()->gameButton();
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(track.events(VYTrackEventId::StarterGameOpenSucc).size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_home->isVisible(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_home->isVisible(), 20000);
+        QVERIFY(vyWindowAwayWhileGameRuns(m_home.get()));
         QVERIFY(start->isEnabled());
     }
 

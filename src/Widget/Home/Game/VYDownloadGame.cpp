@@ -4,6 +4,7 @@
 #include "System/VYFontManager.h"
 #include "Widget/Home/Log/VYLogDialog.h"
 #include "Widget/VYDownloadProgressBar.h"
+#include "Widget/VYElidedText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -116,7 +117,7 @@ VYDownloadGame::VYDownloadGame(QWidget *parent)
 void VYDownloadGame::setVersion(const QString &version)
 {
     m_version = version;
-    m_versionLabel->setText(tr("下载版本：%1").arg(version));
+    setRemoteText(m_versionLabel, tr("下载版本：%1"), version);
     m_versionLabel->adjustSize();
 }
 

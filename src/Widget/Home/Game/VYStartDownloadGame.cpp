@@ -11,11 +11,13 @@
 #include "System/VYLauncherSetting.h"
 #include "System/VYSystem.h"
 #include "Widget/Home/Game/VYCriticalMessage.h"
+#include "Widget/VYElidedText.h"
 #include "Widget/VYImageTextPushButton.h"
 #include "Widget/VYLineEdit.h"
 #include "Widget/VYWidgetUtil.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -130,8 +132,7 @@ VYStartDownloadGame::VYStartDownloadGame(QWidget *parent)
         if (!folder.isEmpty() && !ensureFolder(folder))
             VY_LOG_W("default install folder cannot be made:%s", qUtf8Printable(folder));
     }
-    m_pathEdit->setText(folder);
-    m_pathEdit->setToolTip(folder);
+    showFolder(folder);
 
     auto pickFolder = [this] {
         m_redirect = false;
@@ -165,7 +166,7 @@ void VYStartDownloadGame::setLatestVersion(const QString &version)
     if (version.isEmpty())
         return;
     m_latestVersion = version;
-    m_latestVersionLabel->setText(tr("最新版本：%1").arg(version));
+    setRemoteText(m_latestVersionLabel, tr("最新版本：%1"), version);
 }
 
 QString VYStartDownloadGame::latestVersionText() const
@@ -189,6 +190,13 @@ QString VYStartDownloadGame::folderText() const
     return m_pathEdit->text();
 }
 
+// The folder may come from the record, which may name anything a file name can hold.
+void VYStartDownloadGame::showFolder(const QString &folder)
+{
+    m_pathEdit->setText(folder);
+    m_pathEdit->setToolTip(remoteToolTip(folder));
+}
+
 QString VYStartDownloadGame::diskSpaceText() const
 {
     return m_diskSpaceLabel->text();
@@ -204,8 +212,7 @@ void VYStartDownloadGame::openSystemDirectory()
     if (chooseExistingFolder(chosen, m_pathEdit->text()) != 0) {
         m_redirect = false;
     } else {
-        m_pathEdit->setText(chosen);
-        m_pathEdit->setToolTip(chosen);
+        showFolder(chosen);
         m_pathEdit->end(false);
     }
     updateDiskSpaceInfo();
@@ -274,15 +281,26 @@ void VYStartDownloadGame::showInvalidPathMessage()
     showCriticalMessage(tr("error"), tr("路径无效"));
 }
 
+bool VYStartDownloadGame::isUsableFolder(const QString &path)
+{
+    if (!isValidPath(path))
+        return false;
+    // Something other than a folder cannot be installed into; its free space reads as none.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir())
+        return false;
+    // A folder the download cache cannot go beside would be taken and then install nothing.
+    return canHoldDownloadCacheBeside(path) && ensureFolder(path);
+}
+
 void VYStartDownloadGame::onDownloadClicked()
 {
-    const QString dirPath = m_pathEdit->text();
+    const QString dirPath = VYGameFileManager::withoutTrailingSeparators(m_pathEdit->text());
     if (dirPath.size() > kMaxPathLength) {
         showCriticalMessage(tr("error"), tr("路径长度超出允许范围"));
         return;
     }
-    // A folder the download cache cannot go beside would be taken and then install nothing.
-    if (!isValidPath(dirPath) || !canHoldDownloadCacheBeside(dirPath)) {
+    if (!isUsableFolder(dirPath)) {
         showInvalidPathMessage();
         return;
     }
@@ -303,7 +321,7 @@ void VYStartDownloadGame::retranslateUI()
     applyDownloadButtonFont();
     m_downloadButton->setText(tr("下载游戏"));
     if (!m_latestVersion.isEmpty())
-        m_latestVersionLabel->setText(tr("最新版本：%1").arg(m_latestVersion));
+        setRemoteText(m_latestVersionLabel, tr("最新版本：%1"), m_latestVersion);
     if (!m_neededSpaceText.isEmpty() && !m_freeSpaceText.isEmpty())
         showDiskSpaceText();
 }

@@ -57,6 +57,11 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Whether the download button takes the path: a valid path that names a folder, or
+    // nothing yet, whose download cache can go beside it; the missing levels of the
+    // folder are made.
+    static bool isUsableFolder(const QString &path);
+    void showFolder(const QString &folder);
     void openSystemDirectory();
     void onDownloadClicked();
     QString linkMarkup() const;

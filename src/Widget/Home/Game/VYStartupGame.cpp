@@ -6,6 +6,7 @@
 #include "Widget/AlertDlg/VYPlacardDialog.h"
 #include "Widget/Home/VYHomeWidget.h"
 #include "Widget/VYDownloadBottomWidget.h"
+#include "Widget/VYElidedText.h"
 #include "Widget/VYUIManager.h"
 
 #include <QHBoxLayout>
@@ -125,7 +126,7 @@ void VYStartupGame::setLatestVersion(const QString &version)
     if (version.isEmpty())
         return;
     m_latestVersionText = version;
-    m_latestVersionLabel->setText(tr("最新版本：%1").arg(version));
+    setRemoteText(m_latestVersionLabel, tr("最新版本：%1"), version);
 }
 
 void VYStartupGame::setCurrentVersion(const QString &version)
@@ -133,7 +134,7 @@ void VYStartupGame::setCurrentVersion(const QString &version)
     if (version.isEmpty())
         return;
     m_currentVersionText = version;
-    m_currentVersionLabel->setText(tr("当前版本: %1").arg(version));
+    setRemoteText(m_currentVersionLabel, tr("当前版本: %1"), version);
 }
 
 QString VYStartupGame::latestVersionText() const
@@ -191,8 +192,8 @@ void VYStartupGame::checkGameRunning()
 
 void VYStartupGame::applyVersionTexts()
 {
-    m_latestVersionLabel->setText(tr("最新版本：%1").arg(m_latestVersionText));
-    m_currentVersionLabel->setText(tr("当前版本: %1").arg(m_currentVersionText));
+    setRemoteText(m_latestVersionLabel, tr("最新版本：%1"), m_latestVersionText);
+    setRemoteText(m_currentVersionLabel, tr("当前版本: %1"), m_currentVersionText);
 }
 
 void VYStartupGame::retranslateUI()

@@ -194,8 +194,7 @@ private slots:
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(track.events(VYTrackEventId::StarterGameOpenSucc).size(), 1);
         QVERIFY(!start->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_home->isVisible(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_home->isVisible(), 20000);
+        QVERIFY(vyWindowAwayWhileGameRuns(m_home.get()));
         QVERIFY(start->isEnabled());
         QCOMPARE(start->text(), QStringLiteral("进入游戏"));
     }

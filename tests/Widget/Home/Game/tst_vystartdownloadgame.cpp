@@ -7,6 +7,7 @@
 #include "support/VYTestClock.h"
 #include "support/VYTestRoots.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,6 +38,8 @@ private:
     std::unique_ptr<VYStartDownloadGame> m_page;
 
     QString lockedParent() const { return m_roots->root() + QStringLiteral("/locked"); }
+    QString aFile() const { return m_roots->root() + QStringLiteral("/games/a file"); }
+    QString aLinkToAFile() const { return m_roots->root() + QStringLiteral("/games/a link"); }
 
     // Clicks the download button with path in the edit; the message box text shown
     // (answered with OK), or empty when none was shown.
@@ -63,6 +66,10 @@ private slots:
         m_page.reset(new VYStartDownloadGame);
         QVERIFY(QDir().mkpath(lockedParent() + QStringLiteral("/user")));
         QVERIFY(QFile::setPermissions(lockedParent(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkpath(m_roots->root() + QStringLiteral("/games/kept")));
+        QFile file(aFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(aFile(), aLinkToAFile()));
     }
 
     void cleanupTestCase()
@@ -108,36 +115,50 @@ private slots:
         QCOMPARE(VYStartDownloadGame::isValidPath(path), valid);
     }
 
-    // What a click hands over: the length limit comes first, then the path rules and
-    // the room for the download cache beside the folder.
+    // What a click hands over: the length limit comes first, then the path rules, a
+    // path naming anything but a folder, and the room for the download cache beside
+    // the folder. Trailing separators are dropped before any check; missing levels of
+    // an accepted folder are made.
     void clickTable_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("handed");   // with no message
         const QString base = m_roots->root() + QStringLiteral("/games/");
-        QTest::newRow("200 characters") << base + QString(200 - base.size(), QLatin1Char('a')) << QString();
+        const QString at200 = base + QString(200 - base.size(), QLatin1Char('a'));
+        QTest::newRow("200 characters") << at200 << QString() << at200;
         QTest::newRow("201 characters") << base + QString(201 - base.size(), QLatin1Char('a'))
-                                        << QStringLiteral("error|路径长度超出允许范围");
-        QTest::newRow("201 characters, invalid too") << base + QString(200 - base.size(), QLatin1Char('a')) + '*'
-                                                     << QStringLiteral("error|路径长度超出允许范围");
-        QTest::newRow("invalid") << QStringLiteral("C:/Games?") << QStringLiteral("error|路径无效");
+                                        << QStringLiteral("error|路径长度超出允许范围") << QString();
+        QTest::newRow("201 characters, invalid too") << at200 + '*' << QStringLiteral("error|路径长度超出允许范围")
+                                                     << QString();
+        QTest::newRow("invalid") << QStringLiteral("C:/Games?") << QStringLiteral("error|路径无效") << QString();
         // The download cache would be the root folder's own child, or beside a folder
         // in a parent the user may not write (the home folder in /home).
-        QTest::newRow("the root folder") << QStringLiteral("/") << QStringLiteral("error|路径无效");
-        QTest::newRow("parent not writable") << lockedParent() + QStringLiteral("/user") << QStringLiteral("error|路径无效");
+        QTest::newRow("the root folder") << QStringLiteral("/") << QStringLiteral("error|路径无效") << QString();
+        QTest::newRow("parent not writable") << lockedParent() + QStringLiteral("/user") << QStringLiteral("error|路径无效")
+                                             << QString();
+        QTest::newRow("a regular file") << aFile() << QStringLiteral("error|路径无效") << QString();
+        QTest::newRow("a link to a regular file") << aLinkToAFile() << QStringLiteral("error|路径无效") << QString();
+        QTest::newRow("existing folder, trailing slashes") << base + QStringLiteral("kept//") << QString()
+                                                           << base + QStringLiteral("kept");
+        QTest::newRow("two levels below an existing folder")
+            << base + QStringLiteral("new/Trevanis Ashmoor") << QString() << base + QStringLiteral("new/Trevanis Ashmoor");
     }
 
     void clickTable()
     {
         QFETCH(QString, path);
         QFETCH(QString, message);
-        VYTestClock clock(100000);
+        QFETCH(QString, handed);
+        static quint32 tick = 100000;
+        VYTestClock clock(tick += 5000);   // each row's click beyond the last one's 1000 ms
         QSignalSpy clicked(m_page.get(), &VYStartDownloadGame::onClicked);
         QCOMPARE(clickWith(path), message);
         QCOMPARE(clicked.count(), message.isEmpty() ? 1 : 0);
-        if (message.isEmpty())
-            QCOMPARE(clicked.first().at(0).toString(), path);
-        clock.advance(5000);
+        if (message.isEmpty()) {
+            QCOMPARE(clicked.first().at(0).toString(), handed);
+            QVERIFY(QFileInfo(handed).isDir());
+        }
     }
 
     // The first click counts even at a tick below 1000; then 1000 ms drop, 1001 count.
@@ -207,6 +228,24 @@ private slots:
         emit m_page->linkLabel()->linkActivated(QStringLiteral("https://example.invalid/"));
         QCOMPARE(answerer.pending(), 0);
         QCOMPARE(m_page->isRedirect(), false);
+    }
+
+    // The picker opens where the folder in the box is.
+    void pickerStartsAtTheFolderInTheBox()
+    {
+        const QString folder = m_roots->root() + QStringLiteral("/games/kept");
+        m_page->pathEdit()->setText(folder);
+        QString openedAt;
+        VYModalAnswerer answerer;
+        answerer.answerWith([&openedAt](QWidget *modal) {
+            if (auto *picker = qobject_cast<QFileDialog *>(modal))
+                openedAt = picker->directory().absolutePath();
+            VYModalAnswerer::actionFor(VYModalAnswerer::Escape)(modal);
+        });
+        QTest::mouseClick(m_page->openFolderButton(), Qt::LeftButton);
+        QCOMPARE(answerer.pending(), 0);
+        QCOMPARE(openedAt, folder);
+        QCOMPARE(m_page->folderText(), folder);
     }
 
     void lockedFolder()
