@@ -6,6 +6,7 @@
 #include "Widget/VYStripPictureLoader.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 
 VYIconStrip::VYIconStrip(QWidget *parent, std::function<QString()> nextAddress, const StripTexts &texts)
     : QWidget(parent)
@@ -60,12 +61,24 @@ void VYIconStrip::buildRow()
         QMutexLocker locker(&m_mutex);
         m_icons.clear();
     }
-    for (VYStripIcon *icon : createIcons(*m_pictures)) {
+    addIcons(0);
+}
+
+void VYIconStrip::addIcons(int first)
+{
+    const int count = rowIconCount();
+    const int end = qMin(count, first + kIconsPerTurn);
+    for (int index = first; index < end; ++index) {
+        VYStripIcon *icon = createIcon(index, *m_pictures);
         icon->setFixedSize(54, 60);
         connect(icon, &VYStripIcon::entered, this, [this, icon] { unhoverOthers(icon); });
         m_rowLayout->addWidget(icon);
         QMutexLocker locker(&m_mutex);
         m_icons.append(icon);
+    }
+    if (end < count) {
+        QTimer::singleShot(0, this, [this, end] { addIcons(end); });
+        return;
     }
     setLayout(m_rowLayout);
 }

@@ -46,10 +46,13 @@ protected:
     virtual VYIconDownloadThread *createImageThread() = 0;
     // The pictures the row will show, each with the side it is shown at.
     virtual void addRowPictures(VYStripPictureLoader &loader) = 0;
-    // The row's icons, children of the strip, showing the pictures decoded.
-    virtual QList<VYStripIcon *> createIcons(const VYStripPictureLoader &pictures) = 0;
+    // How many icons the row holds.
+    virtual int rowIconCount() = 0;
+    // The row's icon at index, a child of the strip, showing the pictures decoded.
+    virtual VYStripIcon *createIcon(int index, const VYStripPictureLoader &pictures) = 0;
 
-    // Builds the row once, from the pictures decoded by then.
+    // Builds the row once, from the pictures decoded by then: a few icons in each turn
+    // of the event loop, laid out once the last one is made.
     void buildRow();
 
     // Guards the models of the subclass, the icon list and the thread's start.
@@ -59,6 +62,12 @@ private:
     void onDocumentArrived(const QString &data);
     // After the image thread's pass: decodes the row's pictures, then builds the row.
     void loadPictures();
+    // Makes the icons from index first on: kIconsPerTurn now, the others in later turns.
+    void addIcons(int first);
+
+    // An icon with its pop-up takes the GUI thread a millisecond or two to make: this
+    // many in one turn keep each turn within a frame.
+    static constexpr int kIconsPerTurn = 4;
 
     const StripTexts m_texts;
     QHBoxLayout *m_rowLayout = nullptr;

@@ -232,6 +232,24 @@ private slots:
         QCOMPARE(decodes.decodes(), 2);
     }
 
+    // A long row is made a few icons at a time, so that no turn of the event loop makes
+    // them all: the call that starts it makes the first four, later turns the rest.
+    void longRowMadeAFewIconsPerTurn()
+    {
+        VYStripDocumentFetch::setRequester([](const QString &, const VYStripDocumentFetch::Reply &) {});
+        QJsonArray entries;
+        for (int i = 0; i < VYStripEntryReader::kMaxEntries; ++i)
+            entries.append(entry(QString::number(i), "https://video.example/c", "Watch", true));
+        VYSocialMedia strip(nullptr);
+        QCOMPARE(strip.handleSocialMediaInfo(
+                     QString::fromUtf8(QJsonDocument(QJsonObject{{"switch", 1}, {"social", entries}}).toJson())),
+                 0);
+        strip.buildSocialIcons();
+        QCOMPARE(strip.stripIcons().size(), 4);
+        QTRY_COMPARE(strip.stripIcons().size(), VYStripEntryReader::kMaxEntries);
+        VYStripDocumentFetch::setRequester(nullptr);
+    }
+
     // A button or QR code that declares more than 1024 pixels a side (shown at 28 and
     // 128) is left out without being decoded, each file reported once, however many
     // icons show it.

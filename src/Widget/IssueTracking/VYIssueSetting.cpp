@@ -69,13 +69,10 @@ void VYIssueSetting::addRowPictures(VYStripPictureLoader &loader)
         loader.addPicture(model->getLocalIconPath(), VYStripIcon::kIconSide);
 }
 
-QList<VYStripIcon *> VYIssueSetting::createIcons(const VYStripPictureLoader &pictures)
+VYStripIcon *VYIssueSetting::createIcon(int index, const VYStripPictureLoader &pictures)
 {
-    QList<VYStripIcon *> icons;
-    for (VYIssueModel *model : shownModels()) {
-        auto *icon = new VYIssueImage(model, this);
-        icon->setIconPicture(pictures.picture(model->getLocalIconPath(), VYStripIcon::kIconSide));
-        icons.append(icon);
-    }
-    return icons;
+    VYIssueModel *model = shownModels().at(index);
+    auto *icon = new VYIssueImage(model, this);
+    icon->setIconPicture(pictures.picture(model->getLocalIconPath(), VYStripIcon::kIconSide));
+    return icon;
 }

@@ -22,7 +22,8 @@ protected:
     int handleDocument(const QString &data, int *entryCount) override;
     VYIconDownloadThread *createImageThread() override;
     void addRowPictures(VYStripPictureLoader &loader) override;
-    QList<VYStripIcon *> createIcons(const VYStripPictureLoader &pictures) override;
+    int rowIconCount() override { return shownModels().size(); }
+    VYStripIcon *createIcon(int index, const VYStripPictureLoader &pictures) override;
 
 private:
     // The entries that get an icon: switched on, with an icon's cache name.

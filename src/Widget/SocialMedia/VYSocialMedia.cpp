@@ -83,14 +83,11 @@ void VYSocialMedia::addRowPictures(VYStripPictureLoader &loader)
     }
 }
 
-QList<VYStripIcon *> VYSocialMedia::createIcons(const VYStripPictureLoader &pictures)
+VYStripIcon *VYSocialMedia::createIcon(int index, const VYStripPictureLoader &pictures)
 {
-    QList<VYStripIcon *> icons;
-    for (VYSocialModel *model : shownModels()) {
-        auto *icon = new VYCircleImage(model, this);
-        icon->setPictures(pictures.picture(model->getLocalButtonPath(), VYStripIcon::kIconSide),
-                          pictures.picture(model->getLocalQrCodePath(), VYSocialCellWidget::kQrCodeSide));
-        icons.append(icon);
-    }
-    return icons;
+    VYSocialModel *model = shownModels().at(index);
+    auto *icon = new VYCircleImage(model, this);
+    icon->setPictures(pictures.picture(model->getLocalButtonPath(), VYStripIcon::kIconSide),
+                      pictures.picture(model->getLocalQrCodePath(), VYSocialCellWidget::kQrCodeSide));
+    return icon;
 }
