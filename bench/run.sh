@@ -22,3 +22,6 @@ fi
 if [ -f "$here/startup.sh" ]; then
     bash "$here/startup.sh"
 fi
+if [ -f "$here/strips.sh" ]; then
+    bash "$here/strips.sh"
+fi

@@ -9,9 +9,12 @@
 #include <QMutex>
 #include <QSet>
 
+#include <atomic>
+
 namespace {
 QMutex g_reportedMutex;
 QSet<QString> g_reportedPaths;
+std::atomic<VYPictureReader::DecodeObserver> g_decodeObserver{nullptr};
 
 QSize decodedSize(const QSize &declared, const QSize &shownSize, Qt::AspectRatioMode mode)
 {
@@ -22,6 +25,12 @@ QSize decodedSize(const QSize &declared, const QSize &shownSize, Qt::AspectRatio
 
 bool VYPictureReader::read(const QString &path, qint64 maxBytes, const QSize &shownSize, Qt::AspectRatioMode mode,
                            QImage &image, bool *tooLarge)
+{
+    return read(path, maxBytes, kMaxSide, shownSize, mode, image, tooLarge);
+}
+
+bool VYPictureReader::read(const QString &path, qint64 maxBytes, int maxSide, const QSize &shownSize,
+                           Qt::AspectRatioMode mode, QImage &image, bool *tooLarge)
 {
     image = QImage();
     if (tooLarge)
@@ -34,14 +43,16 @@ bool VYPictureReader::read(const QString &path, qint64 maxBytes, const QSize &sh
     const QSize declared = declaredSize(reader);
     if (!declared.isValid())
         return false;
-    if (!isWithinLimit(declared)) {
+    if (!isWithinLimit(declared, maxSide)) {
         if (tooLarge)
             *tooLarge = true;
-        reportTooLarge(path, declared);
+        reportTooLarge(path, declared, maxSide);
         return false;
     }
     if (!shownSize.isEmpty())
         reader.setScaledSize(decodedSize(declared, shownSize, mode));
+    if (const DecodeObserver observer = g_decodeObserver.load())
+        observer(path);
     return reader.read(&image) && !image.isNull();
 }
 
@@ -60,12 +71,17 @@ QSize VYPictureReader::declaredSize(QImageReader &reader)
     return reader.size();
 }
 
-bool VYPictureReader::isWithinLimit(const QSize &declared)
+bool VYPictureReader::isWithinLimit(const QSize &declared, int maxSide)
 {
-    return declared.width() <= kMaxSide && declared.height() <= kMaxSide;
+    return declared.width() <= maxSide && declared.height() <= maxSide;
 }
 
-void VYPictureReader::reportTooLarge(const QString &path, const QSize &declared)
+void VYPictureReader::setDecodeObserver(DecodeObserver observer)
+{
+    g_decodeObserver.store(observer);
+}
+
+void VYPictureReader::reportTooLarge(const QString &path, const QSize &declared, int maxSide)
 {
     {
         QMutexLocker locker(&g_reportedMutex);
@@ -76,7 +92,7 @@ void VYPictureReader::reportTooLarge(const QString &path, const QSize &declared)
     const QString message = QStringLiteral("picture refused, %1x%2 is more than %3 pixels a side: %4")
                                 .arg(declared.width())
                                 .arg(declared.height())
-                                .arg(kMaxSide)
+                                .arg(maxSide)
                                 .arg(QFileInfo(path).fileName());
     VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
 }

@@ -1,7 +1,5 @@
 #include "Widget/VYStripIcon.h"
 
-#include "Common/VYPictureReader.h"
-#include "Thread/VYIconDownloadThread.h"
 #include "Widget/VYStripPopup.h"
 
 #include <QCursor>
@@ -13,9 +11,10 @@ VYStripIcon::VYStripIcon(QWidget *strip)
     setCursor(Qt::PointingHandCursor);
 }
 
-void VYStripIcon::loadIconPicture(const QString &path)
+void VYStripIcon::setIconPicture(const QImage &picture)
 {
-    m_icon = VYPictureReader::readPixmap(path, VYIconDownloadThread::kMaxIconBytes, QSize(kIconSide, kIconSide), Qt::KeepAspectRatio);
+    m_icon = QPixmap::fromImage(picture);
+    update();
 }
 
 void VYStripIcon::setHovered(bool hovered)

@@ -19,6 +19,10 @@ public:
     // Hides the pop-up when the cursor is over neither the pop-up nor the icon.
     void hidePopupIfOutside();
     VYStripPopup *popup() const { return m_popup; }
+    // Takes picture, decoded off the GUI thread to fit kIconSide square (aspect kept),
+    // as the icon's picture; a null one (missing, refused or not decoding) leaves the
+    // icon empty.
+    void setIconPicture(const QImage &picture);
     // The icon's picture; null when it did not load.
     const QPixmap &iconPicture() const { return m_icon; }
     // Puts the pop-up centred under the icon, touching its lower edge.
@@ -31,9 +35,6 @@ signals:
 protected:
     explicit VYStripIcon(QWidget *strip);
     void setPopup(VYStripPopup *popup) { m_popup = popup; }
-    // Takes the picture at path, decoded to fit kIconSide square (aspect kept), as the
-    // icon's picture; it stays null when the file is missing, too large or does not decode.
-    void loadIconPicture(const QString &path);
     bool isCursorInPopup() const;
 
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -7,6 +7,7 @@
 #include "Widget/IssueTracking/VYIssueSetting.h"
 #include "Widget/VYStripDocumentFetch.h"
 #include "Model/VYStripEntryReader.h"
+#include "support/VYDecodeCount.h"
 #include "support/VYShownText.h"
 #include "support/VYTestFiles.h"
 #include "support/VYLogCapture.h"
@@ -150,9 +151,10 @@ private slots:
         QVERIFY(strip->stripIcons().isEmpty());
     }
 
-    // Only entries switched on and with a cache name get an icon; one whose picture
-    // never arrived is an empty cell that still shows its bubble and opens its page.
-    // Entering another icon hides the first bubble; a click opens the page once.
+    // Only entries switched on and with a cache name get an icon, its picture decoded
+    // off the GUI thread; one whose picture never arrived is an empty cell that still
+    // shows its bubble and opens its page. Entering another icon hides the first
+    // bubble; a click opens the page once.
     void rowBubblesAndClicks()
     {
         const QByteArray png = pngBytes();
@@ -163,6 +165,7 @@ private slots:
                                        entry(1, m_server->url("/nomd5.png"), "", "https://c.example", "none"),
                                        entry(1, m_server->url("/missing.png"), md5Of("m"), "javascript:alert(1)", longTip)});
         VYStripRequestScript script(0, json);
+        VYDecodeCount decodes;
         VYIssueSetting strip(nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(strip.stripIcons().size(), 2, 15000);
         strip.resize(200, 60);
@@ -170,6 +173,10 @@ private slots:
         auto *shown = static_cast<VYIssueImage *>(strip.stripIcons()[0]);
         auto *missing = static_cast<VYIssueImage *>(strip.stripIcons()[1]);
         QCOMPARE(shown->size(), QSize(54, 60));
+        QCOMPARE(shown->iconPicture().size(), QSize(28, 28));
+        QVERIFY(missing->iconPicture().isNull());
+        QCOMPARE(decodes.onGuiThread(), 0);
+        QCOMPARE(decodes.decodes(), 1);
         QVERIFY(!QFileInfo::exists(strip.models()[3]->getLocalIconPath()));
         QCOMPARE(vyToolTipShows(missing->bubble()->textLabel()->toolTip()), longTip);
         QVERIFY(missing->bubble()->textLabel()->text().endsWith(QChar(0x2026)));

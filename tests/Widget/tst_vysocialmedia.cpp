@@ -9,6 +9,7 @@
 #include "Widget/VYStripDocumentFetch.h"
 #include "Model/VYStripEntryReader.h"
 #include "Widget/VYElidedText.h"
+#include "support/VYDecodeCount.h"
 #include "support/VYPictureBomb.h"
 #include "support/VYShownText.h"
 #include "support/VYTestFiles.h"
@@ -213,30 +214,72 @@ private slots:
                  QStringLiteral("strip data error, more than 20 entries in social, the rest ignored"));
     }
 
-    // A button or QR code that declares 16384 x 16384 pixels is left out without being
-    // decoded, each file reported once, however many icons show it.
-    void hugePicturesLeftOut()
+    // The row is built from pictures decoded off the GUI thread, each file once.
+    void picturesDecodedOffTheGuiThread()
     {
-        const QByteArray bomb = vyPictureBombPng(16384);
-        const QString folder = VYSystem::instance()->getImageDirectoryPath();
-        VYSocialModel model(fullEntry("Follow", "Scan"));
-        model.setLocalButtonPath(folder + QStringLiteral("/bomb-button.png"));
-        model.setLocalQrCodePath(folder + QStringLiteral("/bomb-qr.png"));
-        QVERIFY(vyWriteTestFile(model.getLocalButtonPath(), bomb));
-        QVERIFY(vyWriteTestFile(model.getLocalQrCodePath(), bomb));
-        VYTrackCapture tracks;
-        QWidget strip;
-        for (int i = 0; i < 2; ++i) {
-            auto *icon = new VYCircleImage(&model, &strip);
-            QVERIFY(icon->iconPicture().isNull());
-            QVERIFY(icon->cell()->qrCodeLabel());
-            QVERIFY(icon->cell()->qrCodeLabel()->pixmap(Qt::ReturnByValue).isNull());
+        VYDecodeCount decodes;
+        std::unique_ptr<VYSocialMedia> strip =
+            stripWith({entry("Video", "https://video.example/c", "Watch", true),
+                       entry("Shop", "https://shop.example", "Buy", true)});
+        QVERIFY(strip);
+        for (VYStripIcon *icon : strip->stripIcons()) {
+            QCOMPARE(icon->iconPicture().size(), QSize(VYStripIcon::kIconSide, VYStripIcon::kIconSide));
+            const QLabel *qrCode = static_cast<VYCircleImage *>(icon)->cell()->qrCodeLabel();
+            QCOMPARE(qrCode->pixmap(Qt::ReturnByValue).size(),
+                     QSize(VYSocialCellWidget::kQrCodeSide, VYSocialCellWidget::kQrCodeSide));
         }
+        QCOMPARE(decodes.onGuiThread(), 0);
+        QCOMPARE(decodes.decodes(), 2);
+    }
+
+    // A long row is made a few icons at a time, so that no turn of the event loop makes
+    // them all: the call that starts it makes the first four, later turns the rest.
+    void longRowMadeAFewIconsPerTurn()
+    {
+        VYStripDocumentFetch::setRequester([](const QString &, const VYStripDocumentFetch::Reply &) {});
+        QJsonArray entries;
+        for (int i = 0; i < VYStripEntryReader::kMaxEntries; ++i)
+            entries.append(entry(QString::number(i), "https://video.example/c", "Watch", true));
+        VYSocialMedia strip(nullptr);
+        QCOMPARE(strip.handleSocialMediaInfo(
+                     QString::fromUtf8(QJsonDocument(QJsonObject{{"switch", 1}, {"social", entries}}).toJson())),
+                 0);
+        strip.buildSocialIcons();
+        QCOMPARE(strip.stripIcons().size(), 4);
+        QTRY_COMPARE(strip.stripIcons().size(), VYStripEntryReader::kMaxEntries);
+        VYStripDocumentFetch::setRequester(nullptr);
+    }
+
+    // A button or QR code that declares more than 1024 pixels a side (shown at 28 and
+    // 128) is left out without being decoded, each file reported once, however many
+    // icons show it.
+    void largePicturesLeftOut()
+    {
+        const QByteArray button = vyPictureBombPng(2048);
+        const QByteArray qrCode = vyPngBytes(QSize(16, 1025), qRgb(20, 20, 20));
+        m_server->addFile("/large-button.png", button);
+        m_server->addFile("/large-qr.png", qrCode);
+        QJsonObject large = entry("Video", "https://video.example/c", "Watch", true);
+        large["buttonSrc"] = m_server->url("/large-button.png");
+        large["buttonMd5"] = md5Of(button);
+        large["qrCodeSrc"] = m_server->url("/large-qr.png");
+        large["qrCodeMd5"] = md5Of(qrCode);
+        VYTrackCapture tracks;
+        VYDecodeCount decodes;
+        std::unique_ptr<VYSocialMedia> strip = stripWith({large, large});
+        QVERIFY(strip);
+        for (VYStripIcon *icon : strip->stripIcons()) {
+            QVERIFY(icon->iconPicture().isNull());
+            const QLabel *qrCodeLabel = static_cast<VYCircleImage *>(icon)->cell()->qrCodeLabel();
+            QVERIFY(qrCodeLabel && qrCodeLabel->pixmap(Qt::ReturnByValue).isNull());
+        }
+        QCOMPARE(decodes.decodes(), 0);
         const QList<QJsonObject> reports = tracks.events(kServerError);
         QCOMPARE(reports.size(), 2);
-        QVERIFY(reports[0].value("msg").toString().contains("16384x16384"));
-        QVERIFY(reports[0].value("msg").toString().endsWith("bomb-button.png"));
-        QVERIFY(reports[1].value("msg").toString().endsWith("bomb-qr.png"));
+        QCOMPARE(reports[0].value("msg").toString(),
+                 "picture refused, 2048x2048 is more than 1024 pixels a side: " + md5Of(button) + ".png");
+        QCOMPARE(reports[1].value("msg").toString(),
+                 "picture refused, 16x1025 is more than 1024 pixels a side: " + md5Of(qrCode) + ".png");
     }
 
     // Markup in the document shows as the characters it is: a caption cannot show a

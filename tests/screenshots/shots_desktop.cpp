@@ -10,6 +10,8 @@
 #include "Widget/AlertDlg/VYCommonAlert.h"
 #include "Widget/AlertDlg/VYNotifyDlg.h"
 #include "Widget/SocialMedia/VYCircleImage.h"
+#include "Widget/SocialMedia/VYSocialCellWidget.h"
+#include "Widget/VYStripPictureLoader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,7 +108,10 @@ VYSocialModel *demoVideoEntry(QObject *parent)
 QWidget *popupOnDesktop()
 {
     QWidget *piece = desktop(QRect(100, 100, 320, 300));
-    auto *icon = new VYCircleImage(demoVideoEntry(piece), piece);
+    VYSocialModel *entry = demoVideoEntry(piece);
+    auto *icon = new VYCircleImage(entry, piece);
+    icon->setPictures(VYStripPictureLoader::decode(entry->getLocalButtonPath(), VYStripIcon::kIconSide),
+                      VYStripPictureLoader::decode(entry->getLocalQrCodePath(), VYSocialCellWidget::kQrCodeSide));
     icon->setGeometry(140, 16, 40, 40);
     icon->show();
     QEvent enter(QEvent::Enter);

@@ -19,9 +19,6 @@ VYIssueImage::VYIssueImage(VYIssueModel *model, QWidget *strip)
     : VYStripIcon(strip)
     , m_model(model)
 {
-    if (model)
-        m_iconPath = model->getLocalIconPath();
-    loadIconPicture(m_iconPath);
     if (!m_hoverBackground.load(QStringLiteral(":/vy/issuetracking/item_hover_bg.png")))
         VY_LOG_I("load item_hover_bg failed");
     if (!m_pressedBackground.load(QStringLiteral(":/vy/issuetracking/item_pushed_bg.png")))

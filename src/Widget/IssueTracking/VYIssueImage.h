@@ -6,7 +6,8 @@ class VYIssueCellWidget;
 class VYIssueModel;
 
 // One icon of the issue-tracking strip: dimmed background states, a bubble with the
-// tip, and a left click that opens the entry's page.
+// tip, and a left click that opens the entry's page. Its picture comes decoded from
+// the strip (setIconPicture).
 class VYIssueImage : public VYStripIcon
 {
     Q_OBJECT
@@ -21,7 +22,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_iconPath;
     VYIssueModel *m_model;
     bool m_pressed = false;
     QPixmap m_hoverBackground;

@@ -7,6 +7,7 @@
 #include "System/VYAppInfo.h"
 #include "Thread/VYCommonThread.h"
 #include "Widget/IssueTracking/VYIssueImage.h"
+#include "Widget/VYStripPictureLoader.h"
 
 VYIssueSetting::VYIssueSetting(QWidget *parent)
     : VYIconStrip(parent, [] { return VYAppInfo::instance()->getIssueTrackingUrl(); },
@@ -52,12 +53,26 @@ VYIconDownloadThread *VYIssueSetting::createImageThread()
     return new VYCommonThread(&m_models, this);
 }
 
-QList<VYStripIcon *> VYIssueSetting::createIcons()
+QList<VYIssueModel *> VYIssueSetting::shownModels()
 {
-    QList<VYStripIcon *> icons;
+    QList<VYIssueModel *> shown;
     for (VYIssueModel *model : models()) {
         if (model->isSwitchOn && !model->getLocalIconPath().isEmpty())
-            icons.append(new VYIssueImage(model, this));
+            shown.append(model);
     }
-    return icons;
+    return shown;
+}
+
+void VYIssueSetting::addRowPictures(VYStripPictureLoader &loader)
+{
+    for (VYIssueModel *model : shownModels())
+        loader.addPicture(model->getLocalIconPath(), VYStripIcon::kIconSide);
+}
+
+VYStripIcon *VYIssueSetting::createIcon(int index, const VYStripPictureLoader &pictures)
+{
+    VYIssueModel *model = shownModels().at(index);
+    auto *icon = new VYIssueImage(model, this);
+    icon->setIconPicture(pictures.picture(model->getLocalIconPath(), VYStripIcon::kIconSide));
+    return icon;
 }

@@ -21,8 +21,13 @@ public:
 protected:
     int handleDocument(const QString &data, int *entryCount) override;
     VYIconDownloadThread *createImageThread() override;
-    QList<VYStripIcon *> createIcons() override;
+    void addRowPictures(VYStripPictureLoader &loader) override;
+    int rowIconCount() override { return shownModels().size(); }
+    VYStripIcon *createIcon(int index, const VYStripPictureLoader &pictures) override;
 
 private:
+    // The entries that get an icon: switched on, with an icon's cache name.
+    QList<VYIssueModel *> shownModels();
+
     QList<VYIssueModel *> m_models;
 };

@@ -18,9 +18,6 @@ VYCircleImage::VYCircleImage(VYSocialModel *model, QWidget *strip)
     : VYStripIcon(strip)
     , m_model(model)
 {
-    if (model)
-        m_buttonPath = model->getLocalButtonPath();
-    loadIconPicture(m_buttonPath);
     m_selectedBackground.load(QStringLiteral(":/vy/social/social_item_sel_bg.png"));
     m_normalBackground.load(QStringLiteral(":/vy/social/social_item_normal_bg.png"));
     createPopup();
@@ -38,6 +35,12 @@ void VYCircleImage::createPopup()
         popup->adjustSize();
     }
     setPopup(popup);
+}
+
+void VYCircleImage::setPictures(const QImage &button, const QImage &qrCode)
+{
+    setIconPicture(button);
+    cell()->setQrCode(qrCode);
 }
 
 VYSocialCellWidget *VYCircleImage::cell() const

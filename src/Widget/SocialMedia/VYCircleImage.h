@@ -6,13 +6,17 @@ class VYSocialCellWidget;
 class VYSocialModel;
 
 // One icon of the social strip: drawn at half opacity until hovered, with a simple
-// or a full pop-up; with the simple one a left click opens the entry's link.
+// or a full pop-up; with the simple one a left click opens the entry's link. Its
+// pictures come decoded from the strip (setPictures).
 class VYCircleImage : public VYStripIcon
 {
     Q_OBJECT
 public:
     VYCircleImage(VYSocialModel *model, QWidget *strip);
     void createPopup();
+    // The button, decoded to fit kIconSide, and the QR code, decoded to fit
+    // VYSocialCellWidget::kQrCodeSide; null ones are left out.
+    void setPictures(const QImage &button, const QImage &qrCode);
     VYSocialCellWidget *cell() const;
     bool isSimple() const { return m_simple; }
 
@@ -22,7 +26,6 @@ protected:
 
 private:
     bool m_simple = false;
-    QString m_buttonPath;
     VYSocialModel *m_model;
     QPixmap m_selectedBackground;
     QPixmap m_normalBackground;

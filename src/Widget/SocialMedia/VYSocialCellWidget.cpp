@@ -1,9 +1,7 @@
 #include "Widget/SocialMedia/VYSocialCellWidget.h"
 
 #include "Common/VYLog.h"
-#include "Common/VYPictureReader.h"
 #include "Model/VYSocialModel.h"
-#include "Thread/VYIconDownloadThread.h"
 #include "System/VYFontManager.h"
 #include "Widget/SocialMedia/VYSocialLabel.h"
 #include "Widget/VYElidedText.h"
@@ -15,7 +13,6 @@
 namespace {
 const QString kArrowPicture = QStringLiteral(":/vy/social/top_arrow.png");
 const QString kDarkTextStyle = QStringLiteral("QLabel{color:rgb(41,43,47)}");
-constexpr int kQrCodeSide = 128;
 }
 
 VYSocialCellWidget::VYSocialCellWidget(VYSocialModel *model, bool simple, VYStripIcon *icon)
@@ -72,16 +69,9 @@ void VYSocialCellWidget::addFullBody()
         m_jumpRow->setCursor(Qt::PointingHandCursor);
         m_layout->addWidget(m_jumpRow, 0, Qt::AlignHCenter);
     }
-    const QString qrPath = m_model->getLocalQrCodePath();
-    if (!qrPath.isEmpty()) {
+    if (!m_model->getLocalQrCodePath().isEmpty()) {
         m_qrCodeLabel = new QLabel;
         m_qrCodeLabel->setFixedSize(kQrCodeSide, kQrCodeSide);
-        const QPixmap qrCode =
-            VYPictureReader::readPixmap(qrPath, VYIconDownloadThread::kMaxIconBytes, QSize(kQrCodeSide, kQrCodeSide), Qt::KeepAspectRatio);
-        if (!qrCode.isNull())
-            m_qrCodeLabel->setPixmap(qrCode);
-        else
-            VY_LOG_I("qrImg LoadFailed:%s", qUtf8Printable(qrPath));
         m_layout->addWidget(m_qrCodeLabel, 0, Qt::AlignCenter);
         m_layout->addStretch();
     }
@@ -95,6 +85,18 @@ void VYSocialCellWidget::addFullBody()
         m_captionLabel->setStyleSheet(kDarkTextStyle);
         m_layout->addWidget(m_captionLabel, 0, Qt::AlignCenter);
     }
+}
+
+void VYSocialCellWidget::setQrCode(const QImage &qrCode)
+{
+    if (!m_qrCodeLabel)
+        return;
+    if (qrCode.isNull()) {
+        m_qrCodeLabel->clear();
+        VY_LOG_I("qrImg LoadFailed:%s", qUtf8Printable(m_model->getLocalQrCodePath()));
+        return;
+    }
+    m_qrCodeLabel->setPixmap(QPixmap::fromImage(qrCode));
 }
 
 void VYSocialCellWidget::enterEvent(QEvent *event)

@@ -13,8 +13,14 @@ class VYSocialCellWidget : public VYStripPopup
 {
     Q_OBJECT
 public:
+    // The QR code's side, in pixels.
+    static constexpr int kQrCodeSide = 128;
+
     VYSocialCellWidget(VYSocialModel *model, bool simple, VYStripIcon *icon);
     void setUpUI();
+    // Shows qrCode, decoded off the GUI thread to fit kQrCodeSide square, in the QR-code
+    // label of a full pop-up; a null one leaves the label empty and is logged.
+    void setQrCode(const QImage &qrCode);
 
     bool isSimple() const { return m_simple; }
     VYSocialLabel *jumpRow() const { return m_jumpRow; }

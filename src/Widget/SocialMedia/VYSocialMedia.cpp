@@ -7,6 +7,8 @@
 #include "System/VYAppInfo.h"
 #include "Thread/VYSoicalMediaThread.h"
 #include "Widget/SocialMedia/VYCircleImage.h"
+#include "Widget/SocialMedia/VYSocialCellWidget.h"
+#include "Widget/VYStripPictureLoader.h"
 
 namespace {
 // The cache path of one image; an MD5 that is no MD5 is reported and gives none.
@@ -63,12 +65,29 @@ VYIconDownloadThread *VYSocialMedia::createImageThread()
     return new VYSoicalMediaThread(&m_models, this);
 }
 
-QList<VYStripIcon *> VYSocialMedia::createIcons()
+QList<VYSocialModel *> VYSocialMedia::shownModels()
 {
-    QList<VYStripIcon *> icons;
+    QList<VYSocialModel *> shown;
     for (VYSocialModel *model : models()) {
         if (model->isSwitchOn && !model->getLocalButtonPath().isEmpty())
-            icons.append(new VYCircleImage(model, this));
+            shown.append(model);
     }
-    return icons;
+    return shown;
+}
+
+void VYSocialMedia::addRowPictures(VYStripPictureLoader &loader)
+{
+    for (VYSocialModel *model : shownModels()) {
+        loader.addPicture(model->getLocalButtonPath(), VYStripIcon::kIconSide);
+        loader.addPicture(model->getLocalQrCodePath(), VYSocialCellWidget::kQrCodeSide);
+    }
+}
+
+VYStripIcon *VYSocialMedia::createIcon(int index, const VYStripPictureLoader &pictures)
+{
+    VYSocialModel *model = shownModels().at(index);
+    auto *icon = new VYCircleImage(model, this);
+    icon->setPictures(pictures.picture(model->getLocalButtonPath(), VYStripIcon::kIconSide),
+                      pictures.picture(model->getLocalQrCodePath(), VYSocialCellWidget::kQrCodeSide));
+    return icon;
 }
