@@ -119,15 +119,15 @@ void VYGameModelManager::readArticles(const QJsonObject &document, VYDocumentRep
     QSet<int> typesWithTab;
     for (const VYNewsTitle *title : qAsConst(m_titleList))
         typesWithTab.insert(title->contentId);
+    int typesWithoutTab = 0;
     for (const QJsonValue element : articles->toArray()) {
-        // The type as the article reads it: a missing or null type is 0. No tab shows
-        // the articles of a type without one (the document may hold such types).
+        // The type as the article reads it: a missing or null type is 0.
         const int type = element.toObject().value(QLatin1String("articleType")).toVariant().toInt();
-        if (!typesWithTab.contains(type))
+        QList<VYGameNewsModel *> *list = articleListOf(type, typesWithTab.contains(type), typesWithoutTab);
+        if (!list) {
+            reports.reportServerError(limitMessage("article types without a tab", kMaxCategories));
             continue;
-        QList<VYGameNewsModel *> *&list = m_newsMap[type];
-        if (!list)
-            list = new QList<VYGameNewsModel *>();
+        }
         if (list->size() == kMaxArticlesPerCategory) {
             reports.reportServerError(limitMessage("articles of one type", kMaxArticlesPerCategory));
             continue;
@@ -135,6 +135,20 @@ void VYGameModelManager::readArticles(const QJsonObject &document, VYDocumentRep
         const QVariantMap map = element.toVariant().toMap();
         list->append(new VYGameNewsModel(&map, &reports));
     }
+}
+
+QList<VYGameNewsModel *> *VYGameModelManager::articleListOf(int type, bool hasTab, int &typesWithoutTab)
+{
+    if (QList<VYGameNewsModel *> *list = m_newsMap.value(type))
+        return list;
+    if (!hasTab) {
+        if (typesWithoutTab == kMaxCategories)
+            return nullptr;
+        ++typesWithoutTab;
+    }
+    auto *list = new QList<VYGameNewsModel *>();
+    m_newsMap.insert(type, list);
+    return list;
 }
 
 void VYGameModelManager::clearModels()

@@ -24,7 +24,7 @@ public:
     // What a document may hold; the elements past a limit are ignored, and passing it
     // is reported once per document.
     static constexpr int kMaxBanners = 20;
-    static constexpr int kMaxCategories = 20;  // tabs, and so article types kept
+    static constexpr int kMaxCategories = 20;  // tabs, and article types without a tab
     static constexpr int kMaxArticlesPerCategory = 100;
 
     static VYGameModelManager *instance();
@@ -32,7 +32,9 @@ public:
     // 0 when the document was read (also when it has no banners); -1 when the data is
     // empty or not a JSON document (the collections stay), or "picture" is no array.
     // At most kMaxBanners banners, kMaxCategories categories, and
-    // kMaxArticlesPerCategory articles of each type that has a category are kept.
+    // kMaxArticlesPerCategory articles of each type are kept: of every type that has a
+    // category, and of at most kMaxCategories types without one (legitimate, though no
+    // tab shows them), so that these never crowd a tab's articles out.
     int parseHomeNewsData(const QByteArray &data);
 
     QList<VYBarNewsModel *> getBarNewsList() const { return m_barList; }
@@ -50,6 +52,9 @@ private:
     bool readBanners(const QJsonObject &document, VYDocumentReports &reports);
     void readTitles(const QJsonObject &document, VYDocumentReports &reports);
     void readArticles(const QJsonObject &document, VYDocumentReports &reports);
+    // The list of articles of type, made when the type is new; null for a type without
+    // a tab once kMaxCategories such types have lists (typesWithoutTab counts them).
+    QList<VYGameNewsModel *> *articleListOf(int type, bool hasTab, int &typesWithoutTab);
 
     QList<VYBarNewsModel *> m_barList;
     QList<VYNewsTitle *> m_titleList;

@@ -151,7 +151,7 @@ private slots:
             << doc("{'picture': [], 'articleType': [{'contentId': 1}, {'contentLabel': 'L'}, 7], 'article': []}")
             << 0 << QList<int>() << QStringList{"L=0"} << ""
             << QStringList{"90001 home news title data error, contentId is null"};
-        QTest::newRow("articles: same type keeps order, type without a tab left out, missing keys")
+        QTest::newRow("articles: same type keeps order, type without a tab kept, missing keys")
             << doc("{'picture': [], 'articleType': [{'contentLabel': 'N', 'contentId': 1},"
               "{'contentLabel': 'Z', 'contentId': 0}], 'article': ["
               "{'articleTitle': 'a', 'startTime': '2024-01-02 03:04:05', 'articleId': 1, 'articleType': 9},"
@@ -159,7 +159,7 @@ private slots:
               "{'articleTitle': 'c', 'startTime': '2024-01-02 03:04:05', 'articleId': 3, 'articleType': 9},"
               "{'articleTitle': 'd', 'startTime': '2024-01-02 03:04:05', 'articleId': 4, 'articleType': 1},"
               "{}]}")
-            << 0 << QList<int>() << QStringList{"N=1", "Z=0"} << "0:;1:b,d"
+            << 0 << QList<int>() << QStringList{"N=1", "Z=0"} << "0:;1:b,d;9:a,c"
             << QStringList{"90001 home news data error, articleTitle is null",
                            "90001 home news data error, startTime is null",
                            "90001 home news data error, articleId is null",
@@ -257,15 +257,16 @@ private slots:
                             elements(VYGameModelManager::kMaxArticlesPerCategory + 50, [](int) { return article(3); }))
             << 0 << 1 << QList<int>{VYGameModelManager::kMaxArticlesPerCategory}
             << QStringList{"90002 home request data error, more than 100 articles of one type, the rest ignored"};
-        // Types without a tab are legitimate and never shown: however many there are,
-        // every tab keeps its articles.
+        // Types without a tab are legitimate and never shown: they are kept up to a count
+        // of their own, and however many there are, every tab keeps its articles.
         const int typesWithoutTab = VYGameModelManager::kMaxCategories + 30;
         QTest::newRow("article types without a tab")
             << newsDocument(none, elements(2, [&category](int i) { return category(100 + i); }),
                             elements(typesWithoutTab + 2, [typesWithoutTab](int i) {
                                 return article(i < typesWithoutTab ? i : 100 + i - typesWithoutTab);
                             }))
-            << 0 << 2 << QList<int>{1, 1} << QStringList();
+            << 0 << 2 << QVector<int>(VYGameModelManager::kMaxCategories + 2, 1).toList()
+            << QStringList{"90002 home request data error, more than 20 article types without a tab, the rest ignored"};
         QTest::newRow("empty articles")
             << newsDocument(none, elements(1, [&category](int) { return category(0); }), elements(5000, [](int) { return QJsonObject(); }))
             << 0 << 1 << QList<int>{VYGameModelManager::kMaxArticlesPerCategory}
