@@ -19,8 +19,9 @@
 # which is printed when the launcher has ended.
 #
 # VY_BUILD_DIR names the build folder (default build). VY_LAUNCHER_DIR names a folder
-# holding a launcher built already (VYInstall_tavi.exe): that one runs, and nothing is
-# installed or built.
+# holding a launcher built already (VYInstall_tavi.exe): that one runs, nothing is
+# installed and the launcher is not built (a first run still builds the demo game's
+# program when it generates the demo game).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
