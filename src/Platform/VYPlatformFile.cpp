@@ -111,14 +111,33 @@ QByteArray temporaryNameBeside(const QByteArray &target)
     return target + ".vytmp." + QByteArray::number(qint64(::getpid())) + '.'
            + QByteArray::number(counter.fetch_add(1, std::memory_order_relaxed));
 }
+
+// A new file of our own beside target: O_EXCL with O_NOFOLLOW, never one a link leads to.
+int createTemporary(const QByteArray &temporary)
+{
+    return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Closes out, the new file at temporary, written with the outcome error; then renames it
+// over target (a link in target's place is replaced itself), or removes it on any
+// failure. The first errno met, or 0.
+int commitTemporary(int out, int error, const QByteArray &temporary, const QByteArray &target)
+{
+    if (::close(out) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(temporary.constData());
+    return error;
+}
 }
 
 bool VYPlatformFile::replaceFile(const QString &path, const QByteArray &bytes, int *errorCode)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary = temporaryNameBeside(target);
-    // O_EXCL with O_NOFOLLOW: a fresh file of our own, never one a link leads to.
-    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int out = createTemporary(temporary);
     int error = out < 0 ? errno : 0;
     if (out >= 0) {
         int writeError = 0;
@@ -126,13 +145,7 @@ bool VYPlatformFile::replaceFile(const QString &path, const QByteArray &bytes, i
             error = writeError ? writeError : EIO;
         else if (::fsync(out) != 0)
             error = errno;
-        if (::close(out) != 0 && !error)
-            error = errno;
-        // rename replaces a link in path's place itself.
-        if (!error && ::rename(temporary.constData(), target.constData()) != 0)
-            error = errno;
-        if (error)
-            ::unlink(temporary.constData());
+        error = commitTemporary(out, error, temporary, target);
     }
     if (error && errorCode)
         *errorCode = error;
@@ -143,7 +156,7 @@ bool VYPlatformFile::copyFileOverwrite(const QString &source, const QString &tar
 {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
-    const QByteArray temporary = to + ".vycopy";
+    const QByteArray temporary = temporaryNameBeside(to);
     int error = 0;
     const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
@@ -151,20 +164,13 @@ bool VYPlatformFile::copyFileOverwrite(const QString &source, const QString &tar
     } else if ((error = regularFileError(in)) != 0) {
         ::close(in);
     } else {
-        // A fresh file of our own: never written through a link left under that name.
-        ::unlink(temporary.constData());
-        const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int out = createTemporary(temporary);
         if (out < 0) {
             error = errno;
         } else {
             if (!copyAll(in, out))
                 error = errno ? errno : EIO;
-            if (::close(out) != 0 && !error)
-                error = errno;
-            if (!error && ::rename(temporary.constData(), to.constData()) != 0)
-                error = errno;
-            if (error)
-                ::unlink(temporary.constData());
+            error = commitTemporary(out, error, temporary, to);
         }
         ::close(in);
     }
