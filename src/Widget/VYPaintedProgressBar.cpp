@@ -72,6 +72,8 @@ void VYPaintedProgressBar::paintEvent(QPaintEvent *)
         return;
     painter.setPen(m_look.rightColour);
     painter.setFont(m_look.rightFont);
-    painter.drawText(QRect(w - m_look.rightBoxWidth - kRightInset, 0, m_look.rightBoxWidth, h),
-                     Qt::AlignRight | Qt::AlignVCenter, m_rightText);
+    // A text wider than its box ("632.50M/1000.00M") grows to the left, never cut.
+    const int boxWidth = qMax(m_look.rightBoxWidth, painter.fontMetrics().horizontalAdvance(m_rightText));
+    painter.drawText(QRect(w - boxWidth - kRightInset, 0, boxWidth, h), Qt::AlignRight | Qt::AlignVCenter,
+                     m_rightText);
 }

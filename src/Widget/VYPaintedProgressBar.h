@@ -19,7 +19,7 @@ public:
         QFont percentFont;
         QFont rightFont;
         QColor rightColour;
-        int rightBoxWidth = 0;   // the box ends 10 px inside the right edge
+        int rightBoxWidth = 0;   // the box ends 10 px inside the right edge; a wider text widens it
     };
 
     // Clamps the percentage to 0..100 (anything not a number counts as 0), keeps the
