@@ -3,11 +3,11 @@
 #include "Common/VYLog.h"
 #include "System/VYFontManager.h"
 #include "Widget/Home/Log/VYLogDialog.h"
+#include "Widget/VYDialogParts.h"
 #include "Widget/VYDownloadProgressBar.h"
 #include "Widget/VYElidedText.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,20 +28,12 @@ QLabel *makeInfoLabel()
     return label;
 }
 
-QString readStyleSheet(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromLatin1(file.readAll());
-}
-
 QPushButton *makePictureButton(const char *styleSheetPath)
 {
     auto *button = new QPushButton;
     button->setFixedSize(40, 40);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(readStyleSheet(QString::fromLatin1(styleSheetPath)));
+    button->setStyleSheet(VYDialogParts::readStyleSheet(QString::fromLatin1(styleSheetPath)));
     return button;
 }
 }
