@@ -507,6 +507,7 @@ private slots:
         bar(&dialog)->setState(2);
 
         bool installError = false;
+        bool goneOnConfirm = false;
         QSize sizeMeanwhile;
         VYModalAnswerer answerer;
         answerer.answerWith([&](QWidget *modal) {
@@ -514,12 +515,14 @@ private slots:
             installError = error && error->isInstall();
             sizeMeanwhile = dialog.size();
             VYModalAnswerer::actionFor(VYModalAnswerer::Confirm)(modal);
+            // Looked at here: the retried download soon makes the file anew.
+            goneOnConfirm = !QFile::exists(cachePath());
         });
         emit manager()->didFinished();
         QTRY_VERIFY_WITH_TIMEOUT(installError, 10000);
         QCOMPARE(sizeMeanwhile, QSize(1, 1));
         QCOMPARE(dialog.geometry(), geometry);
-        QVERIFY(!QFile::exists(cachePath()));
+        QVERIFY(goneOnConfirm);
         QVERIFY(m_log->contains(QStringLiteral("succeed in delete file:") + cachePath()));
         QCOMPARE(updateEvents(), (QList<int>{10014, 10012}));
         const QJsonObject fail = m_track->events(VYTrackEventId::StarterUpdateFail).first();
