@@ -16,6 +16,6 @@ out=${1:-$build/screenshots}
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none \
     xvfb-run -a -s "-screen 0 1920x1080x24" "$build/tests/vy_screenshots" "$out"
 echo "screenshots: $out"

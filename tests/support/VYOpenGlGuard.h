@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+// The launcher and its tests draw with the raster engine only. Window tests run with
+// QT_XCB_GL_INTEGRATION=none, so no graphics driver is loaded and none of a driver's own
+// allocations can reach LeakSanitizer. Every test process with an application object
+// checks, when the application goes away, that no OpenGL library was mapped meanwhile,
+// and fails when one was.
+class VYOpenGlGuard
+{
+public:
+    // Paths of Qt's OpenGL integrations and the graphics drivers' libraries mapped into
+    // this process.
+    static QStringList mappedLibraries();
+};
