@@ -4,6 +4,8 @@ now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 less_than() { awk "BEGIN { exit !($1 < $2) }"; }
 max() { awk "BEGIN { print ($1 > $2) ? $1 : $2 }"; }
+# The median of its arguments (the mean of the middle two for an even count).
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.6f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'; }
 
 # Runs a command with its peak resident memory in $work/peak_kib: from /usr/bin/time -v
 # when there is one, else from the last VmHWM read in /proc while it ran.

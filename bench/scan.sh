@@ -4,9 +4,10 @@
 # whole by `find | xargs -P4 md5sum` (the reference) and scanned by the launcher's
 # check thread with its four workers, once in repair mode (full MD5 of every file) and
 # once sampled (sampled hash). The cached check lists are off there, so every file is
-# hashed. Then, with the lists on, a first scan writes them and six more scans in a row
-# (each a new process, as the launcher started again) read and rewrite them: the lists
-# must not grow from run to run, so the sixth run takes at most 1.2 times the first.
+# hashed. Then, with the lists on, a first scan writes them and twelve more scans in a
+# row (each a new process, as the launcher started again) read and rewrite them: the
+# lists must not grow from run to run, so the median of the last five runs is at most
+# 1.2 times the median of the first five (one run against one run is too noisy).
 # Environment: VY_BENCH_BUILD_DIR (build folder, default build-bench beside the sources),
 # VY_BENCH_DATA_DIR (where the temporary folder is made, default $TMPDIR or /tmp),
 # VY_BENCH_ROUNDS (runs of each, best taken, default 3), VY_BENCH_SAMPLE_NUM (default 10)
@@ -117,11 +118,13 @@ printf 'ratio repair/reference (throughput, whole process): %.3f\n' "$(calc "$be
 printf 'ratio sampled/reference (throughput, whole process): %.3f\n' "$(calc "$best_ref / $best_sampled")"
 printf 'sampled speed-up over repair: %.1fx\n' "$(calc "$best_repair / $best_sampled")"
 
-# Cached check lists on: one scan to write them, then six timed runs that use them.
+# Cached check lists on: one scan to write them, then twelve timed runs that use them.
+list_runs=12
+end_runs=5
 rm -rf "$work/run"
 scan lists >/dev/null
 list_times=()
-for ((run = 1; run <= 6; ++run)); do
+for ((run = 1; run <= list_runs; ++run)); do
     read -r t_lists in_lists hashed_lists <<<"$(scan lists)"
     list_times+=("$t_lists")
     printf 'check lists run %d: %.3f s whole process (%.3f s scan), %s files hashed\n' \
@@ -133,10 +136,14 @@ print(sum(len(json.load(open(path))["resources"])
           for path in glob.glob(os.path.join(sys.argv[1], "*_vy_hash_check_list_cached.json"))))
 PY
 )
-lists_ratio=$(calc "${list_times[5]} / ${list_times[0]}")
-printf 'check list entries after six runs: %s (files: %s)\n' "$list_entries" "$files"
-printf 'ratio sixth/first run with check lists: %.3f (limit 1.2)\n' "$lists_ratio"
+first_median=$(median "${list_times[@]:0:end_runs}")
+last_median=$(median "${list_times[@]: -end_runs}")
+lists_ratio=$(calc "$last_median / $first_median")
+printf 'check list entries after %d runs: %s (files: %s)\n' "$list_runs" "$list_entries" "$files"
+printf 'median of the first %d runs with check lists %.3f s, of the last %d %.3f s\n' \
+    "$end_runs" "$first_median" "$end_runs" "$last_median"
+printf 'ratio last/first median with check lists: %.3f (limit 1.2)\n' "$lists_ratio"
 if less_than 1.2 "$lists_ratio"; then
-    echo "the sixth run with check lists is more than 1.2 times the first" >&2
+    echo "the last runs with check lists take more than 1.2 times the first" >&2
     exit 1
 fi
