@@ -414,6 +414,12 @@ void VYGameDownManager::addDownloadFinishedFileSize(qint64 size, QString filePat
     emit downloadFilesDone();
 }
 
+// The file is not downloaded in this run: the user sees which one, to repair its place.
+void VYGameDownManager::addDownloadFailedFile(QString filePath)
+{
+    VYLogDialog::instance()->addLog(QStringLiteral("%1 download failed").arg(filePath));
+}
+
 // --- Download time ---
 
 void VYGameDownManager::flushDownloadTime(bool force)
@@ -563,6 +569,7 @@ VYGameFileDownloadThread *VYGameDownManager::newDownloadThread(int index)
             [this](const QString &path, qlonglong size) { addDownloadFinishedFileSize(size, path); });
     connect(thread, &VYGameFileDownloadThread::downloadReceiveSize, this, &VYGameDownManager::addProgressDownloadSize);
     connect(thread, &VYGameFileDownloadThread::diskFull, this, &VYGameDownManager::onDiskFull);
+    connect(thread, &VYGameFileDownloadThread::downloadFailed, this, &VYGameDownManager::addDownloadFailedFile);
     return thread;
 }
 

@@ -228,7 +228,16 @@ void VYGameFileDownloadThread::transferEntry(std::unique_ptr<VYGameFileMode> ent
     QEventLoop loop;
     m_transferLoop = &loop;
     m_transferEnded = false;
-    if (startDownload(url, cachedSize) != 0) {
+    const int started = startDownload(url, cachedSize);
+    if (started == VYHttpOpenFileError) {
+        // A folder, or a file that cannot be read or written, holds the copy's place:
+        // no attempt can open it until the user repairs it. The failure handler has
+        // reported it.
+        m_transferLoop = nullptr;
+        giveUpEntry(std::move(m_currentEntry));
+        return;
+    }
+    if (started != 0) {
         // Unless the failure handler has already given it back.
         handBackCurrentEntry();
         m_transferLoop = nullptr;
@@ -261,6 +270,14 @@ void VYGameFileDownloadThread::waitWhileEnabled(int ms)
         msleep(quint32(qBound<qint64>(1, ms - clock.elapsed(), kBackoffStepMs)));
 }
 
+void VYGameFileDownloadThread::giveUpEntry(std::unique_ptr<VYGameFileMode> entry)
+{
+    if (!entry)
+        return;
+    VY_LOG_E("%s:%s download failed, not tried again", qUtf8Printable(objectName()), qUtf8Printable(entry->dest));
+    emit downloadFailed(entry->dest);
+}
+
 void VYGameFileDownloadThread::reportFinished(const QString &dest, qint64 size)
 {
     clearFailedAttempts(dest);
@@ -281,13 +298,14 @@ int VYGameFileDownloadThread::startDownload(const QString &url, qint64 offset)
         m_client->setExpectedBytes(m_currentEntry->size - offset);
     isDowning = true;
     m_transferEnded = false;
-    if (m_client->download(offset, m_localFilePath, 0) == 0)
+    const int result = m_client->download(offset, m_localFilePath, 0);
+    if (result == 0)
         return 0;
     VY_LOG_E("error : %s,isDowning:%d", qUtf8Printable(m_localFilePath), isDowning ? 1 : 0);
     // A start that reported nothing leaves nothing to wait for either.
     if (!m_transferEnded)
         stopDownload();
-    return -1;
+    return result == VYHttpOpenFileError ? result : -1;
 }
 
 void VYGameFileDownloadThread::onTransferProgress(qlonglong size)

@@ -15,8 +15,10 @@ class VYGameFileMode;
 // download queue one at a time: a file whose copy in the download cache is already
 // valid is reported finished at once; any other is resumed at its cached size with a
 // ranged GET from the chosen CDN and checked by MD5 when the transfer ends. A file
-// that fails goes back to the queue, without a retry limit. It never writes into the
-// install folder.
+// that fails goes back to the queue, without a retry limit, unless its place in the
+// download cache cannot be used (a folder, or a file that cannot be read or written,
+// stands there): no attempt could use it, so the file fails once, is reported and
+// waits for the user to repair it. It never writes into the install folder.
 //
 // The object moves itself into its own thread: its transfer client and the client's
 // handlers run there. Created once (not started) by the download manager and kept
@@ -53,7 +55,8 @@ public:
     // GUI thread: sets the flag; enabling also starts the thread when it does not run.
     void enableDownload(bool enable);
 
-    // Starts the transfer of the current entry's file: 0, or -1.
+    // Starts the transfer of the current entry's file: 0; VYHttpOpenFileError when its
+    // cache file cannot be opened; -1 otherwise.
     int startDownload(const QString &url, qint64 offset);
 
 signals:
@@ -61,6 +64,9 @@ signals:
     void didDownloadFinished(QString filePath, qlonglong size);
     // The disk is full: this thread has stopped, and the whole download should.
     void diskFull();
+    // filePath's copy in the download cache cannot be opened: the file is not tried
+    // again in this download.
+    void downloadFailed(QString filePath);
 
 protected:
     void run() override;
@@ -89,6 +95,8 @@ private:
     // Hands back a file that failed, after its back-off (cut short when switched off).
     void handBackFailedEntry();
     void waitWhileEnabled(int ms);
+    // Ends the file's attempts in this download; its failure has been reported.
+    void giveUpEntry(std::unique_ptr<VYGameFileMode> entry);
     void reportFinished(const QString &dest, qint64 size);
     static void requestDiskCheck();
     void sendCdnTimeoutEvent(int code, const QString &message);

@@ -16,6 +16,7 @@
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
+#include <QDir>
 #include <QUuid>
 #include <QtTest>
 #include <memory>
@@ -528,6 +529,24 @@ private slots:
         queueFiles(4);
         QCOMPARE(threadsAfterStart(), QStringList({"0", "1", "2", "3"}));
         VYGameFileDataManager::instance()->clearModes();
+    }
+
+    // A file whose copy in the download cache cannot be opened (a folder stands there)
+    // is given up by its thread and named in the installation log.
+    void givenUpFileIsNamedInTheLog()
+    {
+        const QString dest = QStringLiteral("Data/blocked.pak");
+        QVERIFY(QDir().mkpath(VYSystem::instance()->getGameDirectoryPath() + QLatin1Char('/') + dest));
+        auto entry = std::make_unique<VYGameFileMode>();
+        entry->dest = dest;
+        entry->md5 = QStringLiteral("00112233445566778899aabbccddeeff");
+        entry->size = 1;
+        VYGameFileDataManager::instance()->pushMode(std::move(entry));
+
+        startWithChosenCdn(false);
+        QTRY_VERIFY(VYLogDialog::instance()->lines().contains(QStringLiteral("Data/blocked.pak download failed")));
+        m_manager->stopDownload();
+        QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 0);
     }
 };
 

@@ -409,6 +409,55 @@ private slots:
         QFile::remove(m_installDir + QLatin1Char('/') + dest);
     }
 
+    // An excluded file is hashed up to the larger of the sizes the list and the history
+    // give it: a longer one is left to the ordinary test, even when its hash is the
+    // history's.
+    void excludedFileLongerThanItsSizes_data()
+    {
+        QTest::addColumn<int>("listedShortBy");
+        QTest::addColumn<int>("historyShortBy");
+        QTest::addColumn<bool>("sampleSwitch");
+        QTest::addColumn<int>("result");
+        for (const bool sampled : {false, true}) {
+            const QByteArray hash = sampled ? ", sampled" : ", full md5";
+            QTest::newRow(("within the list's size" + hash).constData()) << 0 << 1 << sampled << 0;
+            QTest::newRow(("within the history's size" + hash).constData()) << 1 << 0 << sampled << 0;
+            QTest::newRow(("longer than both" + hash).constData()) << 1 << 1 << sampled << 1;
+        }
+    }
+
+    void excludedFileLongerThanItsSizes()
+    {
+        QFETCH(int, listedShortBy);
+        QFETCH(int, historyShortBy);
+        QFETCH(bool, sampleSwitch);
+        QFETCH(int, result);
+        const QString dest = QStringLiteral("Res/longer.pak");
+        const QString path = m_installDir + QLatin1Char('/') + dest;
+        const QByteArray local("the bytes of an excluded file as it lies in the install folder");
+        QVERIFY(writeBytes(path, local));
+        const qint64 blockSize = 4;
+        const int sampleNum = 2;
+        const QString sampleHash = QString::fromLatin1(VYMd5::sampleFileHash(path, local.size(), blockSize, sampleNum));
+        QVERIFY(!sampleHash.isEmpty());
+        const QJsonArray history{
+            historyEntry(dest, VYGameTreeBuilder::md5Of(local), sampleHash, local.size() - historyShortBy)};
+        const QJsonObject record{
+            {"resource", history},
+            {"resourcesExcludePath", QJsonArray{"Res"}},
+            {"history_game_list", history},
+            {"history_sampleHashInfo", QJsonObject{{"sampleNum", sampleNum}, {"sampleBlockMaxSize", blockSize}}}};
+        QVERIFY(writeBytes(m_recordPath, compact(record)));
+        VYGameFileDataManager *data = VYGameFileDataManager::instance();
+        data->getLocalGameListCacheData();
+
+        QCOMPARE(data->isIgnoreDirDiffNeedDownload(dest, local.size() - listedShortBy, m_installDir, false, true,
+                                                   sampleSwitch),
+                 result);
+        finishLockProbes();
+        QFile::remove(path);
+    }
+
     void exclusionTestWithoutInstallFolder()
     {
         QCOMPARE(VYGameFileDataManager::instance()->isIgnoreDirDiffNeedDownload("Res/a.pak", 1, QString(), false,

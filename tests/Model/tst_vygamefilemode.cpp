@@ -188,6 +188,13 @@ private slots:
         QTest::newRow("upper-case md5 is not the same")
             << "Data/upper.pak" << content << right.toUpper() << false << qint64(7)
             << QStringList{"Data/upper.pak md5 is the diff but size same error"} << QByteArray() << false;
+        // Longer than the listed size: never complete, and never read past that size.
+        const QByteArray longer = content + " and a tail";
+        QTest::newRow("longer than listed, its whole has the listed md5")
+            << "Data/longer-whole.pak" << longer << VYGameTreeBuilder::md5Of(longer) << false << qint64(7)
+            << QStringList() << QByteArray() << false;
+        QTest::newRow("longer than listed, its listed bytes have the listed md5")
+            << "Data/longer-head.pak" << longer << right << false << qint64(7) << QStringList() << QByteArray() << false;
         QTest::newRow("dest leaving the cache folder")
             << "../outside.pak" << QByteArray() << right << false << qint64(0) << QStringList() << QByteArray() << false;
         QTest::newRow("link to a file of the right size and content")

@@ -77,6 +77,8 @@ public:
                 },
                 Qt::QueuedConnection);
         connect(thread, &VYGameFileDownloadThread::diskFull, this, [this] { ++diskFull; }, Qt::QueuedConnection);
+        connect(thread, &VYGameFileDownloadThread::downloadFailed, this,
+                [this](const QString &dest) { failed << dest; }, Qt::QueuedConnection);
     }
 
     void start(VYGameFileDownloadThread *thread)
@@ -86,9 +88,45 @@ public:
     }
 
     int diskFull = 0;
+    QStringList failed;
     QList<QPair<QString, qlonglong>> finished;
     qint64 progressBytes = 0;
     int receiveSignals = 0;
+};
+
+// The error reports (own and server errors), each as "<event id> <message>".
+QStringList errorReports(const VYTrackCapture &tracks)
+{
+    QStringList reports;
+    for (const VYTrackCapture::Record &record : tracks.records()) {
+        const QJsonObject event = record.object();
+        const int id = event.value("event_id").toInt();
+        if (id == VYTrackEventId::ExeError || id == VYTrackEventId::ServerError)
+            reports << QStringLiteral("%1 %2").arg(id).arg(event.value("msg").toString());
+    }
+    return reports;
+}
+
+// What stands in a cache copy's place that no download can use.
+enum UnusablePlace { FolderInPlace, FileWithoutRights, WriteOnlyFile, ReadOnlyPart, ReadOnlyFolder };
+
+// Gives a path its permissions back when the test ends, passed or not.
+class PermissionsKept
+{
+public:
+    PermissionsKept(const QString &path, QFileDevice::Permissions permissions)
+        : m_path(path)
+        , m_saved(QFile::permissions(path))
+    {
+        m_set = QFile::setPermissions(path, permissions);
+    }
+    ~PermissionsKept() { QFile::setPermissions(m_path, m_saved); }
+    bool isSet() const { return m_set; }
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_saved;
+    bool m_set = false;
 };
 
 QStringList rangesOf(const QList<VYTestHttpServer::Request> &requests)
@@ -404,29 +442,80 @@ private slots:
         QCOMPARE(timeouts.at(0).value("msg").toString(), dest);
     }
 
-    // The cache file cannot be opened: the failure comes during the start, before the
-    // thread waits. The entry goes back once, and the next transfer runs to its end.
-    void failedStartThenFullTransfer()
+    // A folder, or a file that cannot be read or written, in a cache copy's place: no
+    // attempt could use it. The file fails once (one report, no request, what held its
+    // place untouched) and the thread goes on with the next file, whose transfer runs to
+    // its end, and then ends. Repaired and queued again, the file downloads.
+    void unusableCacheCopyFailsOnce_data()
     {
-        const QString dest = QStringLiteral("Data/one.pak");
-        QVERIFY(QDir().mkpath(cachePath(dest)));
-        queue(dest);
+        QTest::addColumn<int>("place");
+        QTest::newRow("folder") << int(FolderInPlace);
+        QTest::newRow("file without any right") << int(FileWithoutRights);
+        QTest::newRow("file that can only be written") << int(WriteOnlyFile);
+        QTest::newRow("part that cannot be written") << int(ReadOnlyPart);
+        QTest::newRow("folder that cannot be written") << int(ReadOnlyFolder);
+    }
 
-        VYLogCapture log;
+    void unusableCacheCopyFailsOnce()
+    {
+        QFETCH(int, place);
+        const QString dest = QStringLiteral("Data/set0/file0.pak");
+        const QString next = QStringLiteral("Data/one.pak");
+        const QString path = cachePath(dest);
+        const QByteArray part = m_game.content(dest).left(400);
+        std::unique_ptr<PermissionsKept> kept;
+        if (place == FolderInPlace) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inner")));
+        } else if (place == ReadOnlyFolder) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            kept.reset(new PermissionsKept(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            QVERIFY(writeFile(path, part));
+            const QFileDevice::Permissions rights = place == WriteOnlyFile ? QFile::WriteOwner
+                : place == ReadOnlyPart                                    ? QFile::ReadOwner
+                                                                           : QFileDevice::Permissions();
+            kept.reset(new PermissionsKept(path, rights));
+        }
+        QVERIFY(!kept || kept->isSet());
+        queue(dest);
+        queue(next);
+
         VYTrackCapture tracks;
         VYGameFileDownloadThread thread(3);
         Reports reports;
         reports.start(&thread);
-        QTRY_VERIFY(!tracks.events(VYTrackEventId::ServerError).isEmpty());
-        QVERIFY(QDir(cachePath(dest)).removeRecursively());
-        QVERIFY(thread.wait(20000));
+        const bool ended = thread.wait(20000);
+        if (!ended) {
+            thread.enableDownload(false);
+            thread.wait(20000);
+        }
+        kept.reset();
+        QVERIFY2(ended, "the file is tried again and again");
 
         QCoreApplication::processEvents();
-        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{dest, 1000}}));
-        QCOMPARE(readFile(cachePath(dest)), m_game.content(dest));
-        QCOMPARE(m_server->requests(filePath(dest)).size(), 1);
-        QCOMPARE(log.count("exist mode : " + dest), 0);
-        QVERIFY(log.contains("error : " + cachePath(dest) + ",isDowning:0", VYLogError));
+        QCOMPARE(reports.failed, QStringList{dest});
+        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{next, 1000}}));
+        QCOMPARE(readFile(cachePath(next)), m_game.content(next));
+        QCOMPARE(errorReports(tracks),
+                 QStringList{"90002 thread:VY-Game-Down-3,download connect fail, open file error:" + path + ",code:-1"});
+        QCOMPARE(m_server->requests(filePath(dest)).size(), 0);
+        QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 0);
+        if (place == FolderInPlace)
+            QVERIFY(QFileInfo::exists(path + QStringLiteral("/inner")));
+        else if (place == ReadOnlyFolder)
+            QVERIFY(!QFileInfo::exists(path));
+        else
+            QCOMPARE(readFile(path), part);
+
+        // The user repairs the place (the rights are already back), a new scan queues it.
+        if (place == FolderInPlace)
+            QVERIFY(QDir(path).removeRecursively());
+        queue(dest);
+        thread.enableDownload(true);
+        QVERIFY(thread.wait(20000));
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.finished.last(), qMakePair(dest, qlonglong(1000)));
+        QCOMPARE(readFile(path), m_game.content(dest));
     }
 
     // Switched off, a thread stops at the next chunk and gives its file back; switched
