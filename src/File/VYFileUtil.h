@@ -78,6 +78,9 @@ public:
     // Deletes a file through Qt, then through the operating system's own call,
     // logging the outcome of that second try. True when the file is gone.
     static bool deleteFile(const QString &path);
+    // Whether anything holds path's name: also a link that leads nowhere or round in a
+    // loop, which a look through links does not see.
+    static bool holdsEntry(const QString &path);
 
     // Test seam: makeRealFolderTree (and so makeRelativePath) calls it with a level it
     // is about to make, so another creator can be let in at exactly that moment.
