@@ -61,7 +61,8 @@ public:
 
     // Replaces path with bytes through a temporary file; the old file stays intact
     // until the new one is complete, and a link or FIFO in path's place is replaced,
-    // never written through. False when anything failed.
+    // never written through. A regular file replaced gives the new one its mode.
+    // False when anything failed.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes);
 
     // The most a small record of ours may hold (preferences, parameters, settings, ids,
