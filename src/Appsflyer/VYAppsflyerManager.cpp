@@ -5,7 +5,6 @@
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
 #include "File/VYIniRecord.h"
-#include "Platform/VYPlatformOwnFile.h"
 #include "Platform/VYPlatformClock.h"
 #include "Platform/VYPlatformPaths.h"
 #include "System/VYAppInfo.h"
@@ -17,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QUuid>
 #include <limits>
 
@@ -190,7 +188,8 @@ QString VYAppsflyerManager::getAfUuid()
         m_afUuid = readRegistryValue(QLatin1String(kUuidKey));
         if (m_afUuid.isEmpty()) {
             m_afUuid = createRequestId();
-            writeRegistryValue(QLatin1String(kUuidKey), m_afUuid);
+            if (!writeRegistryValue(QLatin1String(kUuidKey), m_afUuid))
+                VY_LOG_W("device id not stored: this run uses one of its own");
         }
     }
     return m_afUuid;
@@ -229,16 +228,13 @@ QString VYAppsflyerManager::readRegistryValue(const QString &name) const
     return VYIniRecord(m_registryPath, VYFileUtil::kSmallRecordMaxBytes).value(name);
 }
 
-void VYAppsflyerManager::writeRegistryValue(const QString &name, const QString &value) const
+bool VYAppsflyerManager::writeRegistryValue(const QString &name, const QString &value) const
 {
     if (m_registryPath.isEmpty() || !QDir().mkpath(QFileInfo(m_registryPath).path()))
-        return;
-    // The settings class reads the file before it writes: one that is not a regular file
-    // within its size is dropped first, as damaged, and the values start again.
-    const int status = VYIniRecord(m_registryPath, VYFileUtil::kSmallRecordMaxBytes).status();
-    if (status == VYPlatformOwnFile::NotRegular || status == VYPlatformOwnFile::TooLarge)
-        VYFileUtil::deleteFile(m_registryPath);
-    QSettings settings(m_registryPath, QSettings::IniFormat);
-    settings.setValue(name, value);
-    settings.sync();
+        return false;
+    // The record is read, changed and written whole: one change at a time.
+    QMutexLocker locker(&m_registryMutex);
+    VYIniRecord record(m_registryPath, VYFileUtil::kSmallRecordMaxBytes);
+    record.setValue(name, value);
+    return record.save();
 }

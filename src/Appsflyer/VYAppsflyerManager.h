@@ -54,8 +54,13 @@ private:
     static QString createRequestId();
     int getCounter();
     void increaseCounter();
+    // The values live in the INI record at m_registryPath. One that is missing, or damaged
+    // (not a regular file within its size), reads as unset and is made anew by the next
+    // write; one that cannot be read (no right to it) reads as unset and is never
+    // written over: the run then has a device id of its own and counts no success.
     QString readRegistryValue(const QString &name) const;
-    void writeRegistryValue(const QString &name, const QString &value) const;
+    // True when the value was stored.
+    bool writeRegistryValue(const QString &name, const QString &value) const;
 
     QString m_installUrl;
     QString m_inappUrl;
@@ -66,6 +71,7 @@ private:
     bool m_initialised = false;
     QList<QPair<QString, QString>> m_pendingEvents;
     QMutex m_mutex;
+    mutable QMutex m_registryMutex;
     // Only the signature uses it; it is never logged.
     QByteArray m_devKey;
 };

@@ -8,7 +8,6 @@
 #include "Report/VYEventReport.h"
 #include "System/VYSystem.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -187,7 +186,7 @@ int VYFilePreference::removeFileLocked(const QString &path)
     if (path.isEmpty())
         return -1;
     bool removed = false;
-    if (QFile::exists(path))
+    if (VYFileUtil::holdsEntry(path))
         removed = VYFileUtil::deleteFile(path);
     VY_LOG_I("remove file:%s, bSuccess:%d", qUtf8Printable(path), removed ? 1 : 0);
     return removed ? 0 : -1;

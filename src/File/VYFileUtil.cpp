@@ -290,3 +290,9 @@ bool VYFileUtil::deleteFile(const QString &path)
     VY_LOG_I("code:%lu,fail to delete file:%s", static_cast<unsigned long>(errorCode), qUtf8Printable(path));
     return false;
 }
+
+bool VYFileUtil::holdsEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}

@@ -61,7 +61,8 @@ public:
 
     // Replaces path with bytes through a temporary file; the old file stays intact
     // until the new one is complete, and a link or FIFO in path's place is replaced,
-    // never written through. False when anything failed.
+    // never written through. A regular file replaced gives the new one its mode.
+    // False when anything failed.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes);
 
     // The most a small record of ours may hold (preferences, parameters, settings, ids,
@@ -78,6 +79,9 @@ public:
     // Deletes a file through Qt, then through the operating system's own call,
     // logging the outcome of that second try. True when the file is gone.
     static bool deleteFile(const QString &path);
+    // Whether anything holds path's name: also a link that leads nowhere or round in a
+    // loop, which a look through links does not see.
+    static bool holdsEntry(const QString &path);
 
     // Test seam: makeRealFolderTree (and so makeRelativePath) calls it with a level it
     // is about to make, so another creator can be let in at exactly that moment.

@@ -6,7 +6,6 @@
 #include "Platform/VYPlatformOwnFile.h"
 #include "System/VYSystem.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 VYGameDownloadParams *VYGameDownloadParams::instance()
@@ -125,7 +124,7 @@ int VYGameDownloadParams::rewrite(const QString &key, bool createMissing,
 
 int VYGameDownloadParams::removeFile(const QString &path)
 {
-    if (!QFile::exists(path)) {
+    if (!VYFileUtil::holdsEntry(path)) {
         VY_LOG_I("file not existed:%s", qUtf8Printable(path));
         return 0;
     }

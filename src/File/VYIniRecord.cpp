@@ -1,28 +1,32 @@
 #include "File/VYIniRecord.h"
 
+#include "Common/VYLog.h"
 #include "File/VYFileUtil.h"
 #include "Platform/VYPlatformOwnFile.h"
 
-#include <QSettings>
-#include <QTemporaryFile>
-
-VYIniRecord::VYIniRecord(const QString &path, qint64 maxBytes)
+VYIniRecord::VYIniRecord(const QString &path, qint64 maxBytes) : m_path(path)
 {
     QByteArray bytes;
     m_status = VYFileUtil::readRecord(path, maxBytes, bytes);
-    if (m_status != VYPlatformOwnFile::Ok)
-        return;
-    m_copy = std::make_unique<QTemporaryFile>();
-    if (!m_copy->open() || m_copy->write(bytes) != bytes.size() || !m_copy->flush()) {
-        m_status = VYPlatformOwnFile::Unreadable;
-        return;
-    }
-    m_settings = std::make_unique<QSettings>(m_copy->fileName(), QSettings::IniFormat);
+    if (m_status == VYPlatformOwnFile::Ok)
+        m_format = VYIniFormat(bytes);
 }
-
-VYIniRecord::~VYIniRecord() = default;
 
 QString VYIniRecord::value(const QString &key) const
 {
-    return m_settings ? m_settings->value(key).toString() : QString();
+    return m_status == VYPlatformOwnFile::Ok ? m_format.value(key) : QString();
+}
+
+void VYIniRecord::setValue(const QString &key, const QString &value)
+{
+    m_format.setValue(key, value);
+}
+
+bool VYIniRecord::save()
+{
+    if (m_status == VYPlatformOwnFile::Unreadable || m_status == VYPlatformOwnFile::Stopped) {
+        VY_LOG_W("record not written over, it was not read: %s", qUtf8Printable(m_path));
+        return false;
+    }
+    return VYFileUtil::writeFileAtomically(m_path, m_format.toText());
 }

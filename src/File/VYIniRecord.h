@@ -1,29 +1,30 @@
 #pragma once
 
+#include "File/VYIniFormat.h"
+
 #include <QString>
-#include <memory>
 
-class QSettings;
-class QTemporaryFile;
-
-// An INI file of ours (QSettings' INI format) read as a record is: through
-// VYPlatformOwnFile, a regular file of at most maxBytes. QSettings reads a private copy
-// of those bytes, so a FIFO or a device left in the file's place is never opened by it.
+// An INI record of ours (QSettings' INI format): read through VYPlatformOwnFile, a
+// regular file of at most maxBytes, and parsed in memory; written back whole through the
+// atomic writer. No lock file and no temporary folder are used.
 class VYIniRecord
 {
 public:
-    explicit VYIniRecord(const QString &path, qint64 maxBytes);
-    ~VYIniRecord();
-    VYIniRecord(const VYIniRecord &) = delete;
-    VYIniRecord &operator=(const VYIniRecord &) = delete;
+    VYIniRecord(const QString &path, qint64 maxBytes);
 
     // The VYPlatformOwnFile status of the read.
     int status() const { return m_status; }
-    // The value stored under key ("section/name"); empty unless the read was Ok.
+    // The text stored under key ("name", or "section/name"); empty unless the read was Ok.
     QString value(const QString &key) const;
+    void setValue(const QString &key, const QString &value);
+    // Replaces the file with the record. A missing file is made; a damaged one (not a
+    // regular file within its size) is replaced by the values set since the read. A file
+    // that could not be read for another reason (no right to it, a failed read) is
+    // never written over: its values would be lost. True when written.
+    bool save();
 
 private:
+    QString m_path;
     int m_status;
-    std::unique_ptr<QTemporaryFile> m_copy;
-    std::unique_ptr<QSettings> m_settings;
+    VYIniFormat m_format;
 };

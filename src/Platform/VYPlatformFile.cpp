@@ -113,9 +113,19 @@ QByteArray temporaryNameBeside(const QByteArray &target)
 }
 
 // A new file of our own beside target: O_EXCL with O_NOFOLLOW, never one a link leads to.
-int createTemporary(const QByteArray &temporary)
+int createTemporary(const QByteArray &temporary, mode_t mode = 0666)
 {
-    return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// The permission bits of the regular file at target itself, or -1 when none is there
+// (nothing, a link, a FIFO...): such a place gives no mode to keep.
+int regularFileMode(const QByteArray &target)
+{
+    struct stat info {};
+    if (::lstat(target.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return int(info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
 }
 
 // Closes out, the new file at temporary, written with the outcome error; then renames it
@@ -137,11 +147,15 @@ bool VYPlatformFile::replaceFile(const QString &path, const QByteArray &bytes, i
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary = temporaryNameBeside(target);
-    const int out = createTemporary(temporary);
+    // Made with the kept mode from the start; the umask may take bits away: given back.
+    const int keptMode = regularFileMode(target);
+    const int out = createTemporary(temporary, keptMode < 0 ? 0666 : mode_t(keptMode));
     int error = out < 0 ? errno : 0;
     if (out >= 0) {
         int writeError = 0;
-        if (!writeAll(out, bytes.constData(), bytes.size(), &writeError))
+        if (keptMode >= 0 && ::fchmod(out, mode_t(keptMode)) != 0)
+            error = errno;
+        else if (!writeAll(out, bytes.constData(), bytes.size(), &writeError))
             error = writeError ? writeError : EIO;
         else if (::fsync(out) != 0)
             error = errno;

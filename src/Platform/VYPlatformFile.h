@@ -19,8 +19,9 @@ public:
     static bool copyFileOverwrite(const QString &source, const QString &target, int *errorCode);
     // Replaces path with bytes: a new file beside it, written, flushed to disk and renamed
     // over it. Whatever held path (a file, a FIFO, a link) is replaced, never written
-    // through; the old file stays whole until the rename. On failure errorCode receives
-    // errno and path is untouched.
+    // through; the old file stays whole until the rename. The new file keeps the
+    // permission bits of a regular file it replaces; in any other place it is made with
+    // 0666 less the umask. On failure errorCode receives errno and path is untouched.
     static bool replaceFile(const QString &path, const QByteArray &bytes, int *errorCode);
     // Bytes free for the user on the volume that holds path (or its nearest existing
     // parent); -1 when unknown. Tests may replace the source.

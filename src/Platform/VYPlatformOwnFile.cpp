@@ -19,6 +19,7 @@ int statusOfOpenError(int error)
     case ENXIO: // a socket, or a device that is not there
     case ENODEV:
     case EISDIR:
+    case ELOOP: // links that lead round in a loop
         return VYPlatformOwnFile::NotRegular;
     default:
         return VYPlatformOwnFile::Unreadable;

@@ -19,7 +19,7 @@ public:
     enum Status {
         Ok = 0,
         Missing,    // nothing by that name (or an empty path)
-        NotRegular, // a FIFO, a device, a socket or a folder (through a link too)
+        NotRegular, // a FIFO, a device, a socket or a folder (through a link too), or a loop of links
         TooLarge,   // more than the kind's limit
         Unreadable, // no right to it, or a failed read
         Stopped,    // the caller's stop request came first

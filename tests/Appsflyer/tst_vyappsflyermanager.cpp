@@ -45,6 +45,35 @@ int replyCount(const VYLogCapture &capture)
     return count;
 }
 
+// Sets an environment variable for the children started while it lives.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_value;
+};
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Child mode: "--attribution <replies> [name|parameters]..." starts the client in the
 // roots of $VY_TEST_ROOT as main does, sends the in-app events, waits for that many
 // replies and what they set off, looks a moment longer that nothing else goes out, and
@@ -99,6 +128,16 @@ class TstVYAppsflyerManager : public QObject
             if (ini.open(QIODevice::WriteOnly))
                 ini.write("[appsflyer]\nbase_url=" + baseUrl.toUtf8() + "/\napp_id=" + kAppId
                           + "\ndev_key=" + kDevKey + "\n");
+        }
+        QString recordPath() const { return dir.path() + QStringLiteral("/config/VYSDKOverseas.ini"); }
+        // Stores a counter of two and a device id, as an earlier run would have.
+        bool storeValues(const QString &deviceId) const
+        {
+            QDir().mkpath(dir.path() + QStringLiteral("/config"));
+            QFile record(recordPath());
+            const QByteArray text = "[General]\nAF_counter_" + QByteArray(kAppId) + "=2\nAF_uuid=" + deviceId.toUtf8()
+                                    + "\n";
+            return record.open(QIODevice::WriteOnly) && record.write(text) == text.size();
         }
         QString stored(const QString &key) const
         {
@@ -156,6 +195,12 @@ class TstVYAppsflyerManager : public QObject
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9]+$")).match(timestamp.toString()).hasMatch());
         QVERIFY(qAbs(timestamp.toString().toLongLong() - QDateTime::currentSecsSinceEpoch()) < 600);
         QVERIFY(isUuidText(body->value("request_id").toString()));
+    }
+
+    static QString deviceIdOf(const VYTestHttpServer::Request &request)
+    {
+        const QJsonArray devices = QJsonDocument::fromJson(request.body).object().value("device_ids").toArray();
+        return devices.first().toObject().value("value").toString();
     }
 
     static bool isUuidText(const QString &text)
@@ -305,12 +350,12 @@ private slots:
         QCOMPARE(root.counter(), after);
     }
 
-    // A FIFO or a link to a device in the values' place, or a file past its size: the
-    // values read as unset (a first open with a new id) and the file is made anew.
+    // A FIFO, a link to a device or to itself in the values' place, or a file past its
+    // size: the values read as unset (a first open with a new id) and the file is made anew.
     void storedValuesThatAreNoRegularFile_data()
     {
         QTest::addColumn<int>("kind");
-        for (VYHostileFile::Kind kind : VYHostileFile::kinds())
+        for (VYHostileFile::Kind kind : VYHostileFile::allKinds())
             QTest::newRow(VYHostileFile::name(kind)) << int(kind);
     }
 
@@ -328,6 +373,92 @@ private slots:
         QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
         QCOMPARE(root.counter(), QStringLiteral("1"));
         QVERIFY(root.stored(QStringLiteral("AF_uuid")) != QLatin1String("00112233-4455-6677-8899-aabbccddeeff"));
+    }
+
+    // A link in the values' place is read as any reader would, and replaced by a record
+    // of ours at the first write: the file it leads to is never written.
+    void aLinkInTheValuesPlaceIsReplacedNotWrittenThrough()
+    {
+        Root root(m_server.url(QString()));
+        const QString elsewhere = root.dir.path() + QStringLiteral("/elsewhere.ini");
+        const QByteArray theirs = "[General]\nAF_uuid=00112233-4455-6677-8899-aabbccddeeff\n\n[theirs]\nkept=1\n";
+        {
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(theirs), qint64(theirs.size()));
+        }
+        QVERIFY(QDir().mkpath(root.dir.path() + QStringLiteral("/config")));
+        QVERIFY(QFile::link(elsewhere, root.recordPath()));
+
+        QVERIFY(!root.run(1, {}).isEmpty());
+        const QList<VYTestHttpServer::Request> requests = m_server.requests();
+        QCOMPARE(paths(requests), endpoint("first_open"));
+        QJsonObject body;
+        CHECK_REQUEST(requests.first(), QStringLiteral("00112233-4455-6677-8899-aabbccddeeff"), body);
+        QCOMPARE(contentsOf(elsewhere), theirs);
+        QVERIFY(QFileInfo(root.recordPath()).isFile() && !QFileInfo(root.recordPath()).isSymLink());
+        QCOMPARE(root.counter(), QStringLiteral("1"));
+        QCOMPARE(root.stored(QStringLiteral("AF_uuid")), QStringLiteral("00112233-4455-6677-8899-aabbccddeeff"));
+    }
+
+    // A first run, with a FIFO where a lock file beside the record would go: no lock
+    // file is used, so nothing waits on it.
+    void aFifoBesideTheRecordHoldsNothing()
+    {
+        Root root(m_server.url(QString()));
+        const QString lock = root.recordPath() + QStringLiteral(".lock");
+        QVERIFY(VYHostileFile::place(lock, VYHostileFile::Fifo));
+
+        QVERIFY(!root.run(1, {}).isEmpty());
+        QCOMPARE(paths(m_server.requests()), endpoint("first_open"));
+        QVERIFY(isUuidText(root.stored(QStringLiteral("AF_uuid"))));
+        QCOMPARE(root.counter(), QStringLiteral("1"));
+        QVERIFY(VYHostileFile::stillThere(lock, VYHostileFile::Fifo));
+    }
+
+    // Neither the deployment settings nor the stored values need a temporary folder.
+    void noTemporaryFolderIsNeeded()
+    {
+        Root root(m_server.url(QString()));
+        QVERIFY(root.storeValues(QStringLiteral("00112233-4455-6677-8899-aabbccddeeff")));
+        QStringList lines;
+        {
+            ScopedEnvironment noTemporaryFolder("TMPDIR", QFile::encodeName(root.dir.path() + QStringLiteral("/none")));
+            lines = root.run(1, {});
+        }
+        QVERIFY(!lines.isEmpty());
+        const QList<VYTestHttpServer::Request> requests = m_server.requests();
+        QCOMPARE(paths(requests), endpoint("session"));
+        QJsonObject body;
+        CHECK_REQUEST(requests.first(), QStringLiteral("00112233-4455-6677-8899-aabbccddeeff"), body);
+        QCOMPARE(root.stored(QStringLiteral("AF_uuid")), QStringLiteral("00112233-4455-6677-8899-aabbccddeeff"));
+        QCOMPARE(root.counter(), QStringLiteral("3"));
+    }
+
+    // A record the launcher has no right to read is never written over: the run counts
+    // as a first one, with a device id of its own, and the stored id stays.
+    void anUnreadableRecordKeepsItsValues()
+    {
+        Root root(m_server.url(QString()));
+        QVERIFY(root.storeValues(QStringLiteral("00112233-4455-6677-8899-aabbccddeeff")));
+        const QByteArray before = contentsOf(root.recordPath());
+        QVERIFY(QFile::setPermissions(root.recordPath(), QFileDevice::Permissions()));
+        QVERIFY2(!QFile(root.recordPath()).open(QIODevice::ReadOnly), "the tests must not run as root");
+
+        const QStringList lines = root.run(1, {});
+        QVERIFY(!lines.isEmpty());
+        const QList<VYTestHttpServer::Request> requests = m_server.requests();
+        QCOMPARE(paths(requests), endpoint("first_open"));
+        const QString used = deviceIdOf(requests.first());
+        QJsonObject body;
+        CHECK_REQUEST(requests.first(), used, body);
+        QVERIFY(isUuidText(used));
+        QVERIFY(used != QLatin1String("00112233-4455-6677-8899-aabbccddeeff"));
+
+        QCOMPARE(QFile::permissions(root.recordPath()), QFileDevice::Permissions());
+        QVERIFY(QFile::setPermissions(root.recordPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(contentsOf(root.recordPath()), before);
+        QVERIFY(!lines.filter(QStringLiteral("device id not stored")).isEmpty());
     }
 };
 

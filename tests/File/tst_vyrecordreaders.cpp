@@ -30,13 +30,16 @@ constexpr qint64 kMemoryBoundBytes = 64 * 1024 * 1024;
 
 // One reader of a record of ours: valid is a record it reads as valid; tookDamagedPath
 // calls the reader and tells whether it handled the file as its kind's damaged files
-// are (false for the valid record).
+// are (false for the valid record). Where loopReadsAsMissing, the reader looks for its
+// record through links first: a link to itself there reads as no record, and the next
+// write of the record replaces it.
 struct RecordCase
 {
     QString path;
     qint64 limit;
     QByteArray valid;
     std::function<bool(const QString &path)> tookDamagedPath;
+    bool loopReadsAsMissing = false;
 };
 
 bool replacedByRegularFile(const QString &path)
@@ -160,10 +163,11 @@ QMap<QString, RecordCase> TestVYRecordReaders::recordCases() const
         {"download parameters",
          {cache + "/game_download_params.json", small, R"({"downloadTime":"3"})", downloadParamsDropTheFile}},
         {"version record",
-         {cache + "/version.txt", list, R"({"resource":[],"resourcesExcludePath":[]})", versionRecordReportedDamaged}},
+         {cache + "/version.txt", list, R"({"resource":[],"resourcesExcludePath":[]})", versionRecordReportedDamaged,
+          true}},
         {"check list",
          {cache + "/vy_check_list/1_vy_hash_check_list_cached.json", list,
-          R"({"resources":[{"dest":"a.pak","isNeedDownload":0}]})", checkListRemoved}},
+          R"({"resources":[{"dest":"a.pak","isNeedDownload":0}]})", checkListRemoved, true}},
         {"device id", {m_roots->cachePath() + "/vy_tavi_cached.json", small, R"({"did":"stored"})", deviceIdMadeAnew}},
         {"deploy settings",
          {m_roots->root() + "/deploy/VYLauncher.ini", small, "[hosts]\nprimary_cdn=https://read.test\n",
@@ -175,8 +179,11 @@ void TestVYRecordReaders::damagedRecordsTakeTheirKindsDamagedPath_data()
 {
     QTest::addColumn<QString>("reader");
     QTest::addColumn<int>("kind");
-    for (const QString &reader : recordCases().keys()) {
-        for (VYHostileFile::Kind kind : VYHostileFile::kinds()) {
+    const QMap<QString, RecordCase> cases = recordCases();
+    for (const QString &reader : cases.keys()) {
+        for (VYHostileFile::Kind kind : VYHostileFile::allKinds()) {
+            if (kind == VYHostileFile::LinkLoop && cases.value(reader).loopReadsAsMissing)
+                continue;
             const QByteArray row = (reader + QStringLiteral(", ") + QLatin1String(VYHostileFile::name(kind))).toUtf8();
             QTest::newRow(row.constData()) << reader << int(kind);
         }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 QByteArray contentsOf(const QString &path)
@@ -30,6 +31,8 @@ class TestVYPlatformFile : public QObject
 private slots:
     void replaceFileReplacesWhatHoldsThePathNeverWritingThroughIt_data();
     void replaceFileReplacesWhatHoldsThePathNeverWritingThroughIt();
+    void replaceFileKeepsTheModeOfTheFileItReplaces_data();
+    void replaceFileKeepsTheModeOfTheFileItReplaces();
     void aFailedReplaceLeavesTheOldFile();
     void readersAndWritersRefuseWhatIsNoRegularFile_data();
     void readersAndWritersRefuseWhatIsNoRegularFile();
@@ -71,6 +74,47 @@ void TestVYPlatformFile::replaceFileReplacesWhatHoldsThePathNeverWritingThroughI
         QCOMPARE(contentsOf(elsewhere), QByteArray("someone else's"));
     // Nothing of the write is left beside the file.
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.vytmp.*")}, QDir::Files | QDir::System), QStringList());
+}
+
+// A record only its owner may read stays so when it is rewritten; what is no regular
+// file in its place gives no mode: the new file is made as any new file is.
+void TestVYPlatformFile::replaceFileKeepsTheModeOfTheFileItReplaces_data()
+{
+    QTest::addColumn<QString>("holder"); // "file", "link to a file", "nothing"
+    QTest::addColumn<int>("oldMode");
+    QTest::addColumn<int>("newMode");
+    QTest::newRow("owner only") << "file" << 0600 << 0600;
+    QTest::newRow("group may read") << "file" << 0640 << 0640;
+    QTest::newRow("all may write") << "file" << 0666 << 0666;
+    QTest::newRow("read only") << "file" << 0400 << 0400;
+    QTest::newRow("link to an owner-only file") << "link to a file" << 0600 << 0644;
+    QTest::newRow("nothing") << "nothing" << 0 << 0644;
+}
+
+void TestVYPlatformFile::replaceFileKeepsTheModeOfTheFileItReplaces()
+{
+    QFETCH(QString, holder);
+    QFETCH(int, oldMode);
+    QFETCH(int, newMode);
+    const QString path = pathOf(QStringLiteral("mode-%1.json").arg(QTest::currentDataTag()));
+    const QString old = holder == QLatin1String("link to a file") ? path + QStringLiteral(".elsewhere") : path;
+    if (holder != QLatin1String("nothing")) {
+        QVERIFY(writeContents(old, "old"));
+        QCOMPARE(::chmod(QFile::encodeName(old).constData(), mode_t(oldMode)), 0);
+    }
+    if (old != path)
+        QVERIFY(QFile::link(old, path));
+
+    const mode_t umaskBefore = ::umask(022);
+    int error = 0;
+    const bool replaced = VYPlatformFile::replaceFile(path, "new", &error);
+    ::umask(umaskBefore);
+    QVERIFY(replaced);
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(newMode, 8));
+    QCOMPARE(contentsOf(path), QByteArray("new"));
 }
 
 void TestVYPlatformFile::aFailedReplaceLeavesTheOldFile()

@@ -30,6 +30,7 @@ void TestVYPlatformOwnFile::readRefusesWhatIsNotARegularFileWithinItsLimit_data(
     QTest::newRow("link to /dev/zero") << int(VYHostileFile::LinkToZero) << int(VYPlatformOwnFile::NotRegular);
     QTest::newRow("link to /dev/urandom") << int(VYHostileFile::LinkToRandom) << int(VYPlatformOwnFile::NotRegular);
     QTest::newRow("past its limit") << int(VYHostileFile::Oversized) << int(VYPlatformOwnFile::TooLarge);
+    QTest::newRow("link to itself") << int(VYHostileFile::LinkLoop) << int(VYPlatformOwnFile::NotRegular);
     QTest::newRow("missing") << -1 << int(VYPlatformOwnFile::Missing);
     QTest::newRow("folder") << -2 << int(VYPlatformOwnFile::NotRegular);
     QTest::newRow("link to nothing") << -3 << int(VYPlatformOwnFile::Missing);

@@ -229,8 +229,8 @@ private slots:
             QCOMPARE(time, kNow.toString("yyyy-MM-dd hh:mm:ss"));
     }
 
-    // A FIFO or a link to a device in a start-up record's place, or a record past its
-    // size: the start goes on at once, with what a missing or damaged record gives.
+    // A FIFO, a link to a device or to itself in a start-up record's place, or a record
+    // past its size: the start goes on at once, with what a missing or damaged record gives.
     void hostileStartupRecords_data()
     {
         QTest::addColumn<QString>("record");
@@ -242,7 +242,7 @@ private slots:
             {QStringLiteral("app/vy_game_cache/local_record.json"), dayOld},
             {QStringLiteral("app/VYLauncher.ini"), QByteArray("[report]\napp_id=formal-id\n")}};
         for (const auto &record : records) {
-            for (VYHostileFile::Kind kind : VYHostileFile::kinds()) {
+            for (VYHostileFile::Kind kind : VYHostileFile::allKinds()) {
                 const QByteArray row = QFileInfo(record.first).fileName().toUtf8() + ", " + VYHostileFile::name(kind);
                 QTest::newRow(row.constData()) << record.first << record.second << int(kind);
             }

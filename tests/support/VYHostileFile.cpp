@@ -20,6 +20,8 @@ bool VYHostileFile::place(const QString &path, Kind kind, qint64 oversizeBytes, 
         return ::symlink("/dev/zero", native.constData()) == 0;
     case LinkToRandom:
         return ::symlink("/dev/urandom", native.constData()) == 0;
+    case LinkLoop:
+        return ::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(), native.constData()) == 0;
     case Oversized: {
         if (!content.isEmpty()) {
             QFile file(path);
@@ -49,6 +51,8 @@ const char *VYHostileFile::name(Kind kind)
         return "link to /dev/urandom";
     case Oversized:
         return "past its limit";
+    case LinkLoop:
+        return "link to itself";
     }
     return "?";
 }
@@ -63,6 +67,7 @@ bool VYHostileFile::stillThere(const QString &path, Kind kind)
         return S_ISFIFO(info.st_mode);
     case LinkToZero:
     case LinkToRandom:
+    case LinkLoop:
         return S_ISLNK(info.st_mode);
     case Oversized:
         return S_ISREG(info.st_mode);
@@ -73,4 +78,9 @@ bool VYHostileFile::stillThere(const QString &path, Kind kind)
 QList<VYHostileFile::Kind> VYHostileFile::kinds()
 {
     return {Fifo, LinkToZero, LinkToRandom, Oversized};
+}
+
+QList<VYHostileFile::Kind> VYHostileFile::allKinds()
+{
+    return kinds() << LinkLoop;
 }
