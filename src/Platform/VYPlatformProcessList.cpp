@@ -12,6 +12,8 @@
 namespace {
 // What /proc shows after the executable's file was deleted or replaced.
 const char kDeletedSuffix[] = " (deleted)";
+// Enough of /proc/<pid>/stat for the pid, the command name (16 bytes at most) and the state.
+constexpr qint64 kStatPrefixBytes = 128;
 
 bool parsePid(const char *name, qint64 &pid)
 {
@@ -93,6 +95,37 @@ QString VYPlatformProcessList::canonicalExecutablePath(const QString &path)
     if (folder.isEmpty())
         return QDir::cleanPath(info.absoluteFilePath());
     return folder + QLatin1Char('/') + info.fileName();
+}
+
+QString VYPlatformProcessList::executablePath(qint64 pid, int *errorCode)
+{
+    QString path;
+    int error = ENOENT;
+    if (pid <= 0 || !readExecutablePath(pid, path, error))
+        path.clear();
+    else
+        error = 0;
+    if (errorCode)
+        *errorCode = error;
+    return path;
+}
+
+// "<pid> (<command name>) <state> ...": the name may itself hold spaces and parentheses.
+VYPlatformProcessList::Status VYPlatformProcessList::status(qint64 pid)
+{
+    Status result;
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return result;
+    const QByteArray line = file.read(kStatPrefixBytes);
+    const int open = line.indexOf('(');
+    const int close = line.lastIndexOf(')');
+    if (open < 0 || close < open || close + 2 >= line.size())
+        return result;
+    result.commandName = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+    const char state = line.at(close + 2);
+    result.running = state != 'Z' && state != 'X' && state != 'x';
+    return result;
 }
 
 QVector<qint64> VYPlatformProcessList::pidsOfExecutable(const QString &path)

@@ -1,6 +1,7 @@
 #include "Platform/VYSingleInstance.h"
 
 #include "Platform/VYPlatformPaths.h"
+#include "Platform/VYPlatformProcessList.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -41,12 +42,25 @@ void atStage(VYSingleInstance::ClaimStage stage)
         hook(stage);
 }
 
-bool processAlive(qint64 pid)
+// The pid in the segment stands for a running launcher only when that process runs
+// our own executable (its file may since have been replaced by an update). A killed
+// launcher that its parent has not reaped yet has no executable any more, and after a
+// crash the pid may have gone to another program. A launcher in another user
+// namespace (a sandbox) hides its executable: there a running process that this user
+// may signal (no other user's) and that has our command name counts.
+bool ownerRuns(qint64 pid)
 {
-    if (pid <= 0)
+    const qint64 ownPid = QCoreApplication::applicationPid();
+    if (pid <= 0 || pid == ownPid)
         return false;
-    // A process we may not signal belongs to another user: not a launcher of ours.
-    return ::kill(pid_t(pid), 0) == 0;
+    int error = 0;
+    const QString executable = VYPlatformProcessList::executablePath(pid, &error);
+    if (!executable.isEmpty())
+        return executable == VYPlatformProcessList::executablePath(ownPid);
+    if (error != EACCES || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    const VYPlatformProcessList::Status owner = VYPlatformProcessList::status(pid);
+    return owner.running && owner.commandName == VYPlatformProcessList::status(ownPid).commandName;
 }
 
 qint64 readPid(QSharedMemory &segment)
@@ -126,7 +140,7 @@ bool VYSingleInstance::claimOrActivate(const QString &key)
     bool owned = false;
     if (g_segment->attach(QSharedMemory::ReadWrite)) {
         const qint64 pid = readPid(*g_segment);
-        if (processAlive(pid) && pid != QCoreApplication::applicationPid()) {
+        if (ownerRuns(pid)) {
             otherRuns = true;
             g_segment->detach();
         } else {

@@ -17,7 +17,6 @@
 #include "Update/RemoteVersion.h"
 #include "Update/VYAnimateBgManager.h"
 #include "Update/VYReleaseChoice.h"
-#include "Update/VYUpdateProgress.h"
 
 #include <QMutexLocker>
 #include <QTimer>
@@ -221,6 +220,7 @@ bool VYUpdateManager::isAnimateBgOn() const
 
 void VYUpdateManager::startDownload()
 {
+    m_downloadState = VYUpdateProgress::Download::Running;
     // A paused trial may not have reported its end yet: it is dropped, not reused,
     // or the new start would only see the old trial end as canceled.
     if (m_cdnCheckThread && m_trialCanceled)
@@ -288,8 +288,10 @@ void VYUpdateManager::handleTrialFinished(VYUpdateModel *model, bool complete, b
         startDownloadImpl(model);
         return;
     }
-    // The next tick shows the whole installer held, and stops.
-    if (model)
+    // The next tick shows the whole installer held, and stops. Without a size the
+    // counters already hold what the trial brought.
+    m_downloadState = VYUpdateProgress::Download::Finished;
+    if (model && model->installerSize > 0)
         resetDownloadProgress(model->installerSize);
     emit didFinished();
 }
@@ -325,6 +327,7 @@ void VYUpdateManager::cancelDownload()
 
 void VYUpdateManager::startDownloadImpl(VYUpdateModel *model)
 {
+    m_downloadState = VYUpdateProgress::Download::Running;
     {
         QMutexLocker locker(&m_mutex);
         m_tickBytes = 0;
@@ -414,6 +417,7 @@ void VYUpdateManager::handleDownloadRunEnded()
 void VYUpdateManager::reportDownloadFinished()
 {
     m_downloadOutcomeSent = true;
+    m_downloadState = VYUpdateProgress::Download::Finished;
     qint64 downloaded;
     {
         QMutexLocker locker(&m_mutex);
@@ -426,6 +430,7 @@ void VYUpdateManager::reportDownloadFinished()
 void VYUpdateManager::reportDownloadError(const QString &errorMessage)
 {
     m_downloadOutcomeSent = true;
+    m_downloadState = VYUpdateProgress::Download::Failed;
     VY_LOG_I("failed to Install update:%s, bOption:%d ", qUtf8Printable(errorMessage), bOption ? 1 : 0);
     auto *record = new (std::nothrow)
         VYTrackData(VYTrackEventId::StarterUpdateFail, VYTrackEventId::name(VYTrackEventId::StarterUpdateFail));
@@ -486,7 +491,7 @@ void VYUpdateManager::checkDownloadSpeed(qint64 bytes)
         downloaded = downloadSize;
     }
     VY_LOG_I("%lld", static_cast<long long>(downloaded));
-    const VYUpdateProgress tick = VYUpdateProgress::of(bytes, downloaded, getSelectedInstallerSize());
+    const VYUpdateProgress tick = VYUpdateProgress::of(bytes, downloaded, getSelectedInstallerSize(), m_downloadState);
     emit didDownladoSize(tick.value, tick.spaceValue, tick.leftTime, tick.speed);
     if (tick.complete) {
         VY_LOG_W("update finished");

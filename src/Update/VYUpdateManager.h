@@ -2,6 +2,7 @@
 
 #include "Model/VYAnimateBgModel.h"
 #include "Model/VYUpdateModel.h"
+#include "Update/VYUpdateProgress.h"
 
 #include <QMutex>
 #include <QObject>
@@ -111,6 +112,9 @@ private:
     qint64 m_tickBytes = 0;
     qint64 downloadSize = 0;
     QTimer *m_progressTimer = nullptr;
+    // Whether the installer download has ended; the ticks of a release without a size
+    // go by it.
+    VYUpdateProgress::Download m_downloadState = VYUpdateProgress::Download::Running;
     VYUpdateThread *m_downloadThread = nullptr;
     VYUpdateModel m_defaultRelease;
     VYUpdateModel m_optionalRelease;

@@ -14,6 +14,8 @@
 namespace {
 using Behaviour = VYTestHttpServer::Behaviour;
 
+constexpr qint64 kUnknownSizeCap = 256 * 1024;
+
 Behaviour stallAfter(qint64 bytes)
 {
     Behaviour behaviour;
@@ -219,10 +221,24 @@ private slots:
         QCOMPARE(VYInstallerFixture::readCache(&model), fixture.bytes);
     }
 
-    // CDNs whose answer never ends: each turn stops at the installer's size less what
-    // the file held, fails and leaves no file behind; no turn waits out its time.
-    void endlessAnswersStopAtTheInstallerSize()
+    // CDNs whose answer never ends: each turn stops at the installer's byte limit less
+    // what the file held, fails and leaves no file behind; no turn waits out its time.
+    // Without a size the limit is the unknown-size cap (lowered here), and the part
+    // already held is deleted first.
+    void endlessAnswersStopAtTheByteLimit_data()
     {
+        QTest::addColumn<qint64>("installerSize");
+        QTest::addColumn<QByteArray>("firstRange");
+        QTest::addColumn<qint64>("mostReceived");
+        QTest::newRow("the installer's size") << qint64(100000) << QByteArray("bytes=30000-") << qint64(70000 + 100000);
+        QTest::newRow("no size: the cap") << qint64(0) << QByteArray("bytes=0-") << 2 * kUnknownSizeCap;
+    }
+
+    void endlessAnswersStopAtTheByteLimit()
+    {
+        QFETCH(qint64, installerSize);
+        QFETCH(QByteArray, firstRange);
+        QFETCH(qint64, mostReceived);
         VYFileSizeLimit disk(64 * 1024 * 1024);
         VYLogCapture log;
         VYTestHttpServer server;
@@ -233,21 +249,24 @@ private slots:
         server.setBehaviour(fixture.pathOn("b"), endless);
         VYUpdateModel model;
         fixture.fill(&model);
+        model.installerSize = installerSize;
         QVERIFY(VYInstallerFixture::writeCache(&model, fixture.bytes.left(30000)));
+        VYUpdateModel::s_unknownSizeInstallerMaxBytes = kUnknownSizeCap;
         VYUpdateCDNCheckThread::s_trialMs = 30000;
         const Trial trial = runTrial(&model);
         VYUpdateCDNCheckThread::s_trialMs = 600;
+        VYUpdateModel::s_unknownSizeInstallerMaxBytes = VYUpdateModel::kUnknownSizeInstallerMaxBytes;
 
         QCOMPARE(trial.finishes, 1);
         QVERIFY(!trial.complete);
-        QCOMPARE(rangeOf(server, "a"), QByteArray("bytes=30000-"));
+        QCOMPARE(rangeOf(server, "a"), firstRange);
         QCOMPARE(rangeOf(server, "b"), QByteArray("bytes=0-"));
-        int turnsOverSize = 0;
+        int turnsOverLimit = 0;
         for (const VYLogCapture::Line &line : log.lines())
-            turnsOverSize += line.text.contains("download connect fail, code:-3,") ? 1 : 0;
-        QCOMPARE(turnsOverSize, 2);
+            turnsOverLimit += line.text.contains("download connect fail, code:-3,") ? 1 : 0;
+        QCOMPARE(turnsOverLimit, 2);
         QVERIFY(!QFile::exists(model.getCachePath()));
-        QVERIFY(trial.received <= 70000 + 100000);
+        QVERIFY2(trial.received <= mostReceived, qPrintable(QString::number(trial.received)));
     }
 
     // A CDN whose answer passes the installer's size fails its turn and is not scored:

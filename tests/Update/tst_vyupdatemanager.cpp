@@ -319,8 +319,11 @@ private slots:
         QTest::newRow("4,000,000 left at 1,000,000")
             << 10000000LL << 5000000LL << 1000000LL << true << 60.0f << "5.72M/9.54M" << "00:00:05" << "976.56K"
             << true;
-        QTest::newRow("size 0 counts as 1")
-            << 0LL << 0LL << 5000LL << true << 500000.0f << "4.88K/0.00K" << "00:00:00" << "4.88K" << false;
+        // Without a size the bar cannot tell how far the download has come.
+        QTest::newRow("no size: bytes arrive")
+            << 0LL << 3000LL << 5000LL << true << 0.0f << "7.81K" << "--:--:--" << "4.88K" << true;
+        QTest::newRow("no size: nothing yet") << 0LL << 0LL << 0LL << true << 0.0f << "0K" << "--:--:--" << "0K"
+                                              << true;
         QTest::newRow("complete") << 10000000LL << 9000000LL << 1000000LL << true << 100.0f << "9.54M/9.54M"
                                   << "00:00:00" << "976.56K" << false;
         QTest::newRow("more than the size: never negative")
@@ -381,6 +384,69 @@ private slots:
         QCOMPARE(m_heard.ticks.last().value, 100.0f);
         QVERIFY(track.events(VYTrackEventId::StarterUpdateFail).isEmpty());
         QTest::qWait(100);
+        QCOMPARE(m_heard.finishes, 1);
+    }
+
+    // A release without a size: the bar stays below 100 while bytes arrive and reads
+    // 100 only at the tick after the download has finished, holding what arrived; a
+    // failed download never reads 100. Either way the tick then stops, and a download
+    // started again (the dialog's retry) ticks anew.
+    void releaseWithoutSizeReaches100OnlyAtTheEnd_data()
+    {
+        QTest::addColumn<int>("answer");       // 0: at once, 1: slowly, 2: error 500
+        QTest::addColumn<bool>("retried");     // started again, answered slowly
+        QTest::addColumn<QString>("held");     // the last tick's bytes held
+        QTest::addColumn<float>("lastValue");
+        QTest::newRow("finished in the trial") << 0 << false << "32.00K" << 100.0f;
+        QTest::newRow("finished by the download") << 1 << false << "96.00K" << 100.0f;
+        QTest::newRow("failed") << 2 << false << "0K" << 0.0f;
+        QTest::newRow("failed, then retried") << 2 << true << "96.00K" << 100.0f;
+    }
+
+    void releaseWithoutSizeReaches100OnlyAtTheEnd()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, retried);
+        QFETCH(QString, held);
+        QFETCH(float, lastValue);
+        VYTestHttpServer server;
+        VYInstallerFixture fixture(&server, {"a", "b"}, answer == 0 ? 32 * 1024 : 96 * 1024);
+        for (const QString &folder : fixture.folders) {
+            if (answer == 1)
+                server.setBehaviour(fixture.pathOn(folder), trickle());
+            else if (answer == 2)
+                server.setBehaviour(fixture.pathOn(folder), status(500));
+        }
+        fixture.fill(m_manager->selectedRelease());
+        m_manager->selectedRelease()->installerSize = 0;
+        int ticksBeforeTheEnd = -1;
+        connect(m_manager.get(), &VYUpdateManager::didFinished, m_manager.get(),
+                [&] { ticksBeforeTheEnd = m_heard.ticks.size(); });
+
+        m_manager->startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->progressTimer()->isActive(), 5000);
+        if (retried) {
+            for (const QString &folder : fixture.folders)
+                server.setBehaviour(fixture.pathOn(folder), trickle());
+            m_heard.ticks.clear();
+            m_heard.finishes = 0;
+            m_manager->startDownload();
+            QTRY_COMPARE_WITH_TIMEOUT(m_heard.finishes, 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_manager->progressTimer()->isActive(), 5000);
+        }
+
+        bool bytesShown = false;
+        for (int i = 0; i < ticksBeforeTheEnd; ++i) {
+            QVERIFY2(m_heard.ticks.at(i).value < 100.0f, qPrintable(m_heard.ticks.at(i).spaceValue));
+            bytesShown = bytesShown || m_heard.ticks.at(i).speed != QLatin1String("0K");
+        }
+        if (answer == 1 || retried)
+            QVERIFY(bytesShown);
+        const Heard::Tick last = m_heard.ticks.last();
+        QCOMPARE(last.value, lastValue);
+        QCOMPARE(last.spaceValue, held);
+        QCOMPARE(last.leftTime, QStringLiteral("--:--:--"));
         QCOMPARE(m_heard.finishes, 1);
     }
 

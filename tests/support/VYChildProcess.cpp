@@ -6,13 +6,18 @@
 #include <QProcessEnvironment>
 
 VYChildProcess::VYChildProcess(const QString &root, const QStringList &arguments)
+    : VYChildProcess(QCoreApplication::applicationFilePath(), root, arguments)
+{
+}
+
+VYChildProcess::VYChildProcess(const QString &program, const QString &root, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VY_TEST_ROOT"), root);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QCoreApplication::applicationFilePath(), arguments);
+    m_process.start(program, arguments);
     m_process.waitForStarted(10000);
 }
 

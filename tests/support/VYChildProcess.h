@@ -10,6 +10,8 @@ class VYChildProcess
 {
 public:
     VYChildProcess(const QString &root, const QStringList &arguments);
+    // The same, through program: a copy of this test executable, or a command that runs it.
+    VYChildProcess(const QString &program, const QString &root, const QStringList &arguments);
     ~VYChildProcess();
 
     QProcess &process() { return m_process; }
