@@ -27,6 +27,7 @@ constexpr int kUnitMs = 40;
 constexpr qint64 kBombBytes = 128LL * 1024 * 1024;
 constexpr qint64 kMemoryBound = 48LL * 1024 * 1024;
 constexpr int kManyEntries = 20000;
+constexpr qint64 kOverlapRegionBytes = 1024 * 1024;
 
 QMutex g_pauseMutex;
 QList<int> g_pauses;
@@ -63,6 +64,12 @@ QByteArray zipOf(const QList<VYTestZip::Entry> &entries)
 QList<VYTestZip::Entry> animationEntries(int frames, const QByteArray &tag = QByteArray())
 {
     return VYTestZip::animation(frames, tag);
+}
+
+// The slogan and frames 1 .. frames, all running through one region of empty blocks.
+QByteArray overlappingAnimation(int frames)
+{
+    return VYTestZip::overlapping(animationEntries(frames), kOverlapRegionBytes);
 }
 
 QString md5Of(const QByteArray &bytes)
@@ -157,6 +164,7 @@ private slots:
     void failingServerIsTriedInCdnOrderWithBackoff();
     void hostileArchive_data();
     void hostileArchive();
+    void cachedArchiveThatCannotBeUsedEndsTheRun_data();
     void cachedArchiveThatCannotBeUsedEndsTheRun();
     void cdnPastTheCapIsNotAskedAgain();
     void stopDuringTransferLeavesNoPart();
@@ -359,6 +367,8 @@ void TestVYAnimateBgUpdateThread::hostileArchive_data()
     // More entries than the animation allows: the central directory tells before any is read.
     QTest::newRow("many frames beyond rate x duration") << zipOf(manyFrames) << 4 << false << false << 0;
     QTest::newRow("many other entries") << zipOf(crowded) << 4 << false << false << 0;
+    // The slogan comes first and is written; the first frame starts inside its data.
+    QTest::newRow("entries that overlap") << overlappingAnimation(4) << 4 << false << false << 1;
 }
 
 void TestVYAnimateBgUpdateThread::hostileArchive()
@@ -442,14 +452,22 @@ void TestVYAnimateBgUpdateThread::cdnPastTheCapIsNotAskedAgain()
 
 // The same bytes would come again: the archive is reported once and kept, and the
 // thread ends without a request.
+void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+
+    // Right digest, but no zip archive: the digest names these very bytes.
+    QTest::newRow("no zip archive") << QByteArray("this is no zip archive");
+    QTest::newRow("entries that overlap") << overlappingAnimation(1);
+}
+
 void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun()
 {
-    // Right digest, but no zip archive: the digest names these very bytes.
-    const QByteArray notAZip("this is no zip archive");
+    QFETCH(QByteArray, archive);
     OwnedModel owned;
-    prepareModel(owned, notAZip, 1, 1);
+    prepareModel(owned, archive, 1, 1);
     const QString folder = cache() + QLatin1Char('/') + owned.model.md5;
-    QVERIFY(vyWriteTestFile(folder + QStringLiteral(".zip"), notAZip));
+    QVERIFY(vyWriteTestFile(folder + QStringLiteral(".zip"), archive));
 
     VYAnimateBgUpdateThread thread;
     thread.setModel(&owned.model);
@@ -460,7 +478,7 @@ void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun()
     QCOMPARE(m_server->requestCount(), 0);
     QVERIFY(pauses().isEmpty());
     QCOMPARE(m_tracks->events(90002).size(), 1);
-    QCOMPARE(vyReadTestFile(folder + QStringLiteral(".zip")), notAZip);
+    QCOMPARE(vyReadTestFile(folder + QStringLiteral(".zip")), archive);
 }
 
 // The launcher quitting in the middle of a transfer leaves no part on disk.

@@ -1,4 +1,5 @@
 #include "Update/VYAnimateBgArchive.h"
+#include "support/VYHangWatchdog.h"
 #include "support/VYTestFiles.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTestZip.h"
@@ -19,6 +20,7 @@ using Entry = VYTestZip::Entry;
 constexpr qint64 kArchiveLimit = 64 * 1024 * 1024;
 constexpr qint64 kEntryLimit = 1024 * 1024;
 constexpr qint64 kTotalLimit = 4 * 1024 * 1024;
+constexpr int kOverlappingFrames = 24;
 
 Entry lying(const QString &name, const QByteArray &data, qint64 claimed)
 {
@@ -58,6 +60,8 @@ private slots:
     void refusesAnEntryPastItsLimits_data();
     void refusesAnEntryPastItsLimits();
     void skippedEntriesAreNeverRead();
+    void entriesThatOverlapAreRefusedAfterOneReading_data();
+    void entriesThatOverlapAreRefusedAfterOneReading();
     void aStopRequestEndsTheUnpack();
     void notAZipArchiveIsNotOpened();
 
@@ -96,17 +100,25 @@ VYAnimateBgArchive::Result TestVYAnimateBgArchive::unpack(const QList<Entry> &en
 }
 
 // Every other entry is passed over, reported once, and nothing lands outside the
-// frame folder or as a link. The link bears the name of a frame and comes before it:
-// only its type (which only the central directory tells) keeps it out.
+// frame folder or as a link. The links bear the names of the slogan and a frame and
+// come before them: only their type (which only the central directory tells) keeps
+// them out. The reader passes over a link's data twice, so that it stands far beyond
+// the first link's long target when it goes back to the second link: no overlap.
 void TestVYAnimateBgArchive::takesOnlyTheSloganAndTheFramesOfTheAnimation()
 {
+    QByteArray longTarget("/tmp/");
+    for (int n = 0; n < 400; ++n)
+        longTarget += QByteArray::number(n * 7919 % 1009);
+    Entry firstLink = VYTestZip::file(QStringLiteral("slogan.png"), longTarget);
+    firstLink.symLink = true;
     Entry link = VYTestZip::file(QStringLiteral("home_1.jpg"), "/etc/hostname");
     link.symLink = true;
     const QList<Entry> entries{
+        firstLink,
+        link,
         VYTestZip::file(QStringLiteral("../x"), "escaped"),
         VYTestZip::file(QStringLiteral("a/../../x"), "escaped"),
         VYTestZip::file(QStringLiteral("/abs"), "absolute"),
-        link,
         VYTestZip::file(QStringLiteral("notes.txt"), "unexpected"),
         VYTestZip::file(QStringLiteral("home_01.jpg"), "zero padded"),
         VYTestZip::file(QStringLiteral("home_0.jpg"), "no frame 0"),
@@ -119,7 +131,7 @@ void TestVYAnimateBgArchive::takesOnlyTheSloganAndTheFramesOfTheAnimation()
         VYTestZip::file(QStringLiteral("home_2.jpg"), "frame 2"),
     };
     const VYAnimateBgArchive::Result result = unpack(entries, 2);
-    QVERIFY(result.isWhole());
+    QVERIFY2(result.isWhole(), qPrintable(result.problem));
     QCOMPARE(result.written, 3);
     QCOMPARE(result.skipped, entries.size() - 3);
 
@@ -219,6 +231,52 @@ void TestVYAnimateBgArchive::skippedEntriesAreNeverRead()
     QCOMPARE(result.skipped, 1);
     QCOMPARE(vyReadTestFile(m_folder + QStringLiteral("/home_1.jpg")), QByteArray("frame 1"));
     QVERIFY2(result.bytesRead < archive.size() / 8, qPrintable(QString::number(result.bytesRead)));
+}
+
+// Every entry runs through one region of empty blocks, each sound on its own: taking
+// them all would read the region once per entry. The second entry starts inside the
+// data read for the first, which refuses the archive: it is read about once. Links count
+// too: the reader inflates a link's data (at most 64 KiB) with its header.
+void TestVYAnimateBgArchive::entriesThatOverlapAreRefusedAfterOneReading_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<qint64>("regionBytes");
+    QTest::addColumn<int>("written");
+
+    QList<Entry> links;
+    for (int n = 1; n <= kOverlappingFrames; ++n) {
+        Entry link = VYTestZip::file(QStringLiteral("link_%1").arg(n), QByteArray());
+        link.symLink = true;
+        links.append(link);
+    }
+    // The slogan comes first and is written.
+    QTest::newRow("the slogan and the frames")
+        << VYTestZip::animation(kOverlappingFrames) << qint64(8 * 1024 * 1024) << 1;
+    // No region: the reader passes over a link's data once more after it, which has to
+    // stay within the archive (here in its central directory).
+    QTest::newRow("links") << links << qint64(0) << 0;
+}
+
+void TestVYAnimateBgArchive::entriesThatOverlapAreRefusedAfterOneReading()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(qint64, regionBytes);
+    QFETCH(int, written);
+    const QByteArray archive = VYTestZip::overlapping(entries, regionBytes);
+    QVERIFY(vyWriteTestFile(m_archive, archive));
+
+    const VYHangWatchdog watchdog("unpacking entries that overlap");
+    const VYAnimateBgArchive::Result result =
+        VYAnimateBgArchive::unpack(m_archive, m_folder, limitsFor(kOverlappingFrames));
+    QVERIFY(result.opened);
+    QVERIFY(result.refused);
+    QVERIFY2(result.problem.contains(QStringLiteral("overlap")), qPrintable(result.problem));
+    // The archive once, and a few blocks again: its end and directory, where the
+    // reader looks first.
+    QVERIFY2(result.bytesRead < archive.size() + 4 * VYAnimateBgArchive::kReadBufferBytes,
+             qPrintable(QString::number(result.bytesRead)));
+    QCOMPARE(result.written, written);
+    QCOMPARE(vyEntryNames(m_folder).size(), written);
 }
 
 // A stop request between two entries, or in the middle of one, ends the unpacking:
