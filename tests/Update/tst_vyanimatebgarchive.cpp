@@ -12,6 +12,7 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(VYTestZip::Entry)
 Q_DECLARE_METATYPE(QList<VYTestZip::Entry>)
 
 namespace {
@@ -20,6 +21,10 @@ using Entry = VYTestZip::Entry;
 constexpr qint64 kArchiveLimit = 64 * 1024 * 1024;
 constexpr qint64 kEntryLimit = 1024 * 1024;
 constexpr qint64 kTotalLimit = 4 * 1024 * 1024;
+// Far more than the few blocks read past a stop request, far less than the run of empty
+// blocks a stop comes in.
+constexpr qint64 kReadPastStopBound = 4 * 1024 * 1024;
+constexpr qint64 kEmptyBlockRunBytes = 32 * 1024 * 1024;
 constexpr int kOverlappingFrames = 24;
 
 Entry lying(const QString &name, const QByteArray &data, qint64 claimed)
@@ -62,6 +67,7 @@ private slots:
     void skippedEntriesAreNeverRead();
     void entriesThatOverlapAreRefusedAfterOneReading_data();
     void entriesThatOverlapAreRefusedAfterOneReading();
+    void aStopRequestEndsTheUnpack_data();
     void aStopRequestEndsTheUnpack();
     void notAZipArchiveIsNotOpened();
 
@@ -279,28 +285,38 @@ void TestVYAnimateBgArchive::entriesThatOverlapAreRefusedAfterOneReading()
     QCOMPARE(vyEntryNames(m_folder).size(), written);
 }
 
-// A stop request between two entries, or in the middle of one, ends the unpacking:
-// nothing after it is written, and the entry under way leaves nothing.
+// A stop request between two entries, in the middle of one, or inside a long run of
+// empty blocks (they inflate to nothing, so only the archive's blocks ask for it) ends
+// the unpacking a few blocks of the archive later: nothing after it is written, and the
+// entry under way leaves nothing.
+void TestVYAnimateBgArchive::aStopRequestEndsTheUnpack_data()
+{
+    QTest::addColumn<Entry>("frame");
+    QTest::addColumn<int>("asksAllowed"); // after the slogan is there
+
+    Entry padded = VYTestZip::file(QStringLiteral("home_1.jpg"), "frame 1");
+    padded.emptyBlockBytes = kEmptyBlockRunBytes;
+    QTest::newRow("between two entries") << zeros(QStringLiteral("home_1.jpg"), kEntryLimit / 2) << 0;
+    QTest::newRow("in the middle of an entry") << zeros(QStringLiteral("home_1.jpg"), kEntryLimit / 2) << 3;
+    QTest::newRow("inside a run of empty blocks") << padded << 3;
+}
+
 void TestVYAnimateBgArchive::aStopRequestEndsTheUnpack()
 {
-    const QList<Entry> entries{VYTestZip::file(QStringLiteral("slogan.png"), "slogan"),
-                               zeros(QStringLiteral("home_1.jpg"), kEntryLimit / 2),
-                               VYTestZip::file(QStringLiteral("home_2.jpg"), "frame 2")};
+    QFETCH(Entry, frame);
+    QFETCH(int, asksAllowed);
     const QString slogan = m_folder + QStringLiteral("/slogan.png");
-    // Asked before every block: true once the slogan is there, or after 3 asks into the frame.
     int asksAfterSlogan = 0;
-    for (const int asksAllowed : {0, 3}) {
-        init();
-        asksAfterSlogan = 0;
-        const VYAnimateBgArchive::Result result = unpack(entries, 2, [&] {
-            return QFileInfo::exists(slogan) && asksAfterSlogan++ >= asksAllowed;
-        });
-        QVERIFY(result.opened);
-        QVERIFY(result.stopped);
-        QVERIFY(!result.isWhole());
-        QCOMPARE(result.written, 1);
-        QCOMPARE(vyEntryNames(m_folder), QStringList{QStringLiteral("slogan.png")});
-    }
+    const VYAnimateBgArchive::Result result =
+        unpack({VYTestZip::file(QStringLiteral("slogan.png"), "slogan"), frame,
+                VYTestZip::file(QStringLiteral("home_2.jpg"), "frame 2")},
+               2, [&] { return QFileInfo::exists(slogan) && asksAfterSlogan++ >= asksAllowed; });
+    QVERIFY(result.opened);
+    QVERIFY(result.stopped);
+    QVERIFY(!result.isWhole());
+    QCOMPARE(result.written, 1);
+    QCOMPARE(vyEntryNames(m_folder), QStringList{QStringLiteral("slogan.png")});
+    QVERIFY2(result.bytesRead < kReadPastStopBound, qPrintable(QString::number(result.bytesRead)));
 }
 
 void TestVYAnimateBgArchive::notAZipArchiveIsNotOpened()
