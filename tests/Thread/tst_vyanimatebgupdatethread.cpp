@@ -166,6 +166,8 @@ private slots:
     void hostileArchive();
     void cachedArchiveThatCannotBeUsedEndsTheRun_data();
     void cachedArchiveThatCannotBeUsedEndsTheRun();
+    void cachedArchivePastTheLimitIsFetchedAgain_data();
+    void cachedArchivePastTheLimitIsFetchedAgain();
     void cdnPastTheCapIsNotAskedAgain();
     void stopDuringTransferLeavesNoPart();
     void unusableModel_data();
@@ -479,6 +481,47 @@ void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun()
     QVERIFY(pauses().isEmpty());
     QCOMPARE(m_tracks->events(90002).size(), 1);
     QCOMPARE(vyReadTestFile(folder + QStringLiteral(".zip")), archive);
+}
+
+// The cached archive is hashed no further than the archive's limit: a file past it is a
+// bad download, deleted and fetched again, even when its digest, or that of its bytes up
+// to the limit, is the one the index names.
+void TestVYAnimateBgUpdateThread::cachedArchivePastTheLimitIsFetchedAgain_data()
+{
+    QTest::addColumn<QByteArray>("cached");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("success"); // the archive served, which the index names, fits the limit
+
+    const QByteArray archive = zipOf(animationEntries(1));
+    // The one served passes the limit too: that download fails, and no archive is left.
+    QTest::newRow("its digest is the index's, one byte past the limit")
+        << archive << qint64(archive.size() - 1) << false;
+    QTest::newRow("the digest of its bytes up to the limit is the index's")
+        << archive + QByteArray("tail") << qint64(archive.size()) << true;
+}
+
+void TestVYAnimateBgUpdateThread::cachedArchivePastTheLimitIsFetchedAgain()
+{
+    QFETCH(QByteArray, cached);
+    QFETCH(qint64, limit);
+    QFETCH(bool, success);
+    const QByteArray archive = zipOf(animationEntries(1));
+    OwnedModel owned;
+    prepareModel(owned, archive, 1, 1);
+    const QString path = cache() + QLatin1Char('/') + owned.model.md5 + QStringLiteral(".zip");
+    QVERIFY(vyWriteTestFile(path, cached));
+    VYAnimateBgUpdateThread::s_maxArchiveBytes = limit;
+
+    VYAnimateBgUpdateThread thread;
+    thread.setModel(&owned.model);
+    const Outcome outcome = runThread(thread);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.success, success);
+    QCOMPARE(m_server->requestCount(), 1);
+    if (success)
+        QCOMPARE(vyReadTestFile(path), archive);
+    else
+        QVERIFY(!QFileInfo::exists(path));
 }
 
 // The launcher quitting in the middle of a transfer leaves no part on disk.
