@@ -3,9 +3,11 @@
 # vybench_unpack, a Release build of the launcher's unpacking alone), against the same
 # program started without unpacking: the demo CDN's animation (100 frames of 1280x760),
 # a lying archive whose frame claims 1,000 bytes in both headers and inflates to 1 GiB,
-# and a padded one (8 MB) whose first entry, "junk.bin", not taken, is 8 GiB of zeros
-# with its sizes after its body. Aims: the unpacking's peak stays within a few MiB of
-# the largest entry, and the padded archive takes no longer than the demo's.
+# a padded one (8 MB) whose first entry, "junk.bin", not taken, is 8 GiB of zeros
+# with its sizes after its body, and an overlapping one (8.6 MB) whose slogan and 1,800
+# frames all run through one 8 MiB region of empty deflate blocks. Aims: the unpacking's
+# peak stays within a few MiB of the largest entry, the padded archive takes no longer
+# than the demo's, and the overlapping one is refused within a second.
 # Environment: VY_BENCH_BUILD_DIR (build folder, default build-bench beside the sources),
 # VY_BENCH_ARCHIVE (the demo archive; default the one the test build made under
 # build-test/bin/democdn-content, else one drawn here with ImageMagick).
@@ -23,7 +25,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 
-demo=${VY_BENCH_ARCHIVE:-$(find "$root/build-test/bin/democdn-content" -path '*launcher/animate/*.zip' 2>/dev/null | head -1)}
+demo=${VY_BENCH_ARCHIVE:-$(find "$root/build-test/bin/democdn-content" -path '*launcher/animate/*.zip' 2>/dev/null | head -1 || true)}
 if [ -z "$demo" ]; then
     python3 -c "import sys; sys.path.insert(0, sys.argv[1]); import launcher_index; print(launcher_index.build_archive(sys.argv[2]))" \
         "$root/tools/democdn" "$work/www" >/dev/null
@@ -128,9 +130,41 @@ out += central + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(en
 open(sys.argv[1], "wb").write(out)
 PY
 
+# The overlapping archive: each entry's body quotes the local headers after it in stored
+# blocks, then runs through the shared region of empty blocks with the fixed codes (10
+# bits each, four in 5 bytes); every entry's headers claim its true sizes and CRC.
+python3 - "$work/overlapping.zip" <<'PY'
+import struct, sys, zlib
+names = ["slogan.png"] + ["home_%d.jpg" % n for n in range(1, 1801)]
+region = b"\x02\x08\x20\x80\x00" * (8 * 1024 * 1024 // 5) + b"\x03\x00"
+headers, claims, quoted, body = [], [], b"", len(region)
+for name in reversed(names):
+    raw = name.encode()
+    crc = zlib.crc32(quoted)
+    header = struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 8, 0, 33, crc, body, len(quoted), len(raw), 0) + raw
+    headers.insert(0, header)
+    claims.insert(0, (crc, body, len(quoted)))
+    quoted = header + quoted
+    body += 5 + len(header)
+out, central = bytearray(), bytearray()
+for n, name in enumerate(names):
+    raw = name.encode()
+    crc, size, inflated = claims[n]
+    central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, (3 << 8) | 20, 20, 0, 8, 0, 33, crc, size, inflated,
+                           len(raw), 0, 0, 0, 0, 0o100644 << 16, len(out)) + raw
+    out += headers[n]
+    if n + 1 < len(names):
+        length = len(headers[n + 1])
+        out += struct.pack("<BHH", 0, length, length ^ 0xffff)
+out += region
+out += central + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(names), len(names), len(central), len(out), 0)
+open(sys.argv[1], "wb").write(out)
+PY
+
 run_measured "$program" baseline
 baseline=$(cat "$work/peak_kib")
-for case in "demo $demo $frames" "lying $work/lying.zip 1" "padded $work/padded.zip 1"; do
+for case in "demo $demo $frames" "lying $work/lying.zip 1" "padded $work/padded.zip 1" \
+            "overlapping $work/overlapping.zip 1800"; do
     set -- $case
     rm -rf "$work/frames"
     run_measured "$program" "$2" "$work/frames" "$3" | tee "$work/out"

@@ -20,9 +20,9 @@ namespace {
 enum class Step { Next, Stop };
 
 // The archive as the reader takes it: the launcher's own file, read in blocks that
-// each first ask for a stop request, and a budget for the bytes the reader may take
-// before it gives the first entry (it reads the whole central directory then, keeping
-// a record of every entry).
+// each first ask for a stop request, a budget for the bytes the reader may take before
+// it gives the first entry (it reads the whole central directory then, keeping a record
+// of every entry), and the point below which it may no longer seek.
 struct Source
 {
     QFile file;
@@ -30,8 +30,11 @@ struct Source
     qint64 maxBytes = 0;
     VYPlatformOwnFile::StopRequested stopRequested;
     qint64 budget = -1; // -1: no bound
+    qint64 seekFloor = -1; // -1: none
+    qint64 lastSeekTarget = -1; // -1: none since it was last cleared
     bool stopped = false;
     bool overBudget = false;
+    qint64 overlapAt = -1; // where an entry starts that lies in the data read before it
     qint64 bytesRead = 0;
 };
 
@@ -70,8 +73,15 @@ la_int64_t seekTo(struct archive *, void *data, la_int64_t offset, int whence)
         return ARCHIVE_FATAL;
     // A file that grew past its limit since it was opened is read no further.
     const qint64 target = base + offset;
-    if (target < 0 || target > source.maxBytes || !source.file.seek(target))
+    if (target < 0 || target > source.maxBytes)
         return ARCHIVE_FATAL;
+    if (target < source.seekFloor) {
+        source.overlapAt = target;
+        return ARCHIVE_FATAL;
+    }
+    if (!source.file.seek(target))
+        return ARCHIVE_FATAL;
+    source.lastSeekTarget = target;
     return target;
 }
 
@@ -85,6 +95,10 @@ struct Pass
     VYAnimateBgArchive::Result result;
     QSet<qint64> taken; // frame numbers written, 0 for the slogan
     qint64 total = 0;
+    // The last entry read: its name, where it starts, and whether it is a link.
+    QString lastName;
+    qint64 lastStart = 0;
+    bool lastIsLink = false;
     QString firstSkipped;
     QByteArray buffer;
 };
@@ -149,6 +163,15 @@ Step failRead(Pass &pass, const QString &what)
                                 .arg(directoryBudget(pass.limits))
                                 .arg(maxEntries(pass.limits)));
     return refuse(pass, QStringLiteral("%1: %2").arg(what, readerError(pass)));
+}
+
+Step refuseOverlap(Pass &pass)
+{
+    return refuse(pass, QStringLiteral("entries overlap: the one after %1 starts at byte %2, inside the data read "
+                                       "up to byte %3")
+                            .arg(pass.lastName)
+                            .arg(pass.source->overlapAt)
+                            .arg(pass.source->seekFloor));
 }
 
 Step refuseTotal(Pass &pass)
@@ -223,6 +246,7 @@ Step readEntry(Pass &pass, struct archive_entry *entry)
         return refuse(pass, QStringLiteral("more than %1 entries").arg(maxEntries(pass.limits)));
     const char *rawName = archive_entry_pathname(entry);
     const QString name = QString::fromUtf8(rawName ? rawName : "");
+    pass.lastName = name;
     const qint64 number = takenNumber(pass, entry, name);
     if (number < 0) {
         skip(pass, name);
@@ -242,14 +266,35 @@ Step readEntry(Pass &pass, struct archive_entry *entry)
     return pass.taken.size() > pass.limits.frameCount ? Step::Stop : Step::Next;
 }
 
+// How far the entries have been read: where the reader stands after the last one. With
+// a deflated link's header the reader inflates the link's data, then passes over it once
+// more: after a link, only half the way from its start is sure to lie within it.
+qint64 readUpTo(const Pass &pass)
+{
+    const qint64 position = archive_filter_bytes(pass.reader, 0);
+    return pass.lastIsLink ? pass.lastStart + (position - pass.lastStart) / 2 : position;
+}
+
 void readEntries(Pass &pass)
 {
     // The first header brings the whole central directory in: its bytes are bounded.
     pass.source->budget = directoryBudget(pass.limits);
     for (;;) {
+        // The reader goes through the entries in the order of their offsets, and seeks
+        // back only to an entry that starts inside what it has read: entries whose data
+        // overlap, which would have the same bytes inflated once for each.
+        if (pass.result.entryCount > 0)
+            pass.source->seekFloor = readUpTo(pass);
+        const qint64 before = archive_filter_bytes(pass.reader, 0);
+        pass.source->lastSeekTarget = -1;
         struct archive_entry *entry = nullptr;
         const int status = archive_read_next_header(pass.reader, &entry);
         pass.source->budget = -1;
+        // The reader may go on from where it stood when its seek is refused.
+        if (pass.source->overlapAt >= 0) {
+            refuseOverlap(pass);
+            return;
+        }
         if (status == ARCHIVE_EOF)
             return;
         // A warning (a name in another character set) still gives the entry.
@@ -257,6 +302,9 @@ void readEntries(Pass &pass)
             failRead(pass, QStringLiteral("damaged archive"));
             return;
         }
+        // The reader seeks to the entry, or reads on to it.
+        pass.lastStart = pass.source->lastSeekTarget >= 0 ? pass.source->lastSeekTarget : before;
+        pass.lastIsLink = archive_entry_filetype(entry) == AE_IFLNK;
         if (readEntry(pass, entry) == Step::Stop)
             return;
     }

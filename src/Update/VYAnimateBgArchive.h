@@ -17,12 +17,21 @@
 // reported once per archive. Each file is written through the checked join in one
 // step: a file cut short leaves nothing.
 //
+// The entries are read in the order of their offsets, and the reading never goes back
+// into what it has read: an entry that starts inside the data read before it (entries
+// whose data overlap, which would have the same bytes inflated once for each) refuses
+// the archive, so that all the entries together inflate about the archive's own bytes
+// at most.
+//
 // The archive is refused, and reading stops, as soon as its central directory is
-// larger than the entries allowed take, a taken entry passes the size its header
-// claims or the per-entry limit, ends short of its header's size, the taken entries
-// pass the total limit, the archive holds more entries than the frames, the slogan
-// and kMaxOtherEntries, or its data is damaged. Reading also stops once the slogan
-// and every frame are written, and at a stop request, asked between blocks.
+// larger than the entries allowed take, an entry starts inside the data read before
+// it, a taken entry passes the size its header claims or the per-entry limit, ends
+// short of its header's size, the taken entries pass the total limit, more entries
+// than the frames, the slogan and kMaxOtherEntries are read, or its data is damaged.
+// Entries are counted as they are read: an archive that lists more (within the bound
+// on its directory) after the slogan and every frame is taken. Reading also stops once
+// the slogan and every frame are written, and at a stop request, asked before each
+// block of the archive is read and each block of an entry is inflated.
 class VYAnimateBgArchive
 {
 public:

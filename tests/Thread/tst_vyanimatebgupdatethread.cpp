@@ -27,6 +27,7 @@ constexpr int kUnitMs = 40;
 constexpr qint64 kBombBytes = 128LL * 1024 * 1024;
 constexpr qint64 kMemoryBound = 48LL * 1024 * 1024;
 constexpr int kManyEntries = 20000;
+constexpr qint64 kOverlapRegionBytes = 1024 * 1024;
 
 QMutex g_pauseMutex;
 QList<int> g_pauses;
@@ -63,6 +64,12 @@ QByteArray zipOf(const QList<VYTestZip::Entry> &entries)
 QList<VYTestZip::Entry> animationEntries(int frames, const QByteArray &tag = QByteArray())
 {
     return VYTestZip::animation(frames, tag);
+}
+
+// The slogan and frames 1 .. frames, all running through one region of empty blocks.
+QByteArray overlappingAnimation(int frames)
+{
+    return VYTestZip::overlapping(animationEntries(frames), kOverlapRegionBytes);
 }
 
 QString md5Of(const QByteArray &bytes)
@@ -157,7 +164,10 @@ private slots:
     void failingServerIsTriedInCdnOrderWithBackoff();
     void hostileArchive_data();
     void hostileArchive();
+    void cachedArchiveThatCannotBeUsedEndsTheRun_data();
     void cachedArchiveThatCannotBeUsedEndsTheRun();
+    void cachedArchivePastTheLimitIsFetchedAgain_data();
+    void cachedArchivePastTheLimitIsFetchedAgain();
     void cdnPastTheCapIsNotAskedAgain();
     void stopDuringTransferLeavesNoPart();
     void unusableModel_data();
@@ -359,6 +369,8 @@ void TestVYAnimateBgUpdateThread::hostileArchive_data()
     // More entries than the animation allows: the central directory tells before any is read.
     QTest::newRow("many frames beyond rate x duration") << zipOf(manyFrames) << 4 << false << false << 0;
     QTest::newRow("many other entries") << zipOf(crowded) << 4 << false << false << 0;
+    // The slogan comes first and is written; the first frame starts inside its data.
+    QTest::newRow("entries that overlap") << overlappingAnimation(4) << 4 << false << false << 1;
 }
 
 void TestVYAnimateBgUpdateThread::hostileArchive()
@@ -442,14 +454,22 @@ void TestVYAnimateBgUpdateThread::cdnPastTheCapIsNotAskedAgain()
 
 // The same bytes would come again: the archive is reported once and kept, and the
 // thread ends without a request.
+void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+
+    // Right digest, but no zip archive: the digest names these very bytes.
+    QTest::newRow("no zip archive") << QByteArray("this is no zip archive");
+    QTest::newRow("entries that overlap") << overlappingAnimation(1);
+}
+
 void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun()
 {
-    // Right digest, but no zip archive: the digest names these very bytes.
-    const QByteArray notAZip("this is no zip archive");
+    QFETCH(QByteArray, archive);
     OwnedModel owned;
-    prepareModel(owned, notAZip, 1, 1);
+    prepareModel(owned, archive, 1, 1);
     const QString folder = cache() + QLatin1Char('/') + owned.model.md5;
-    QVERIFY(vyWriteTestFile(folder + QStringLiteral(".zip"), notAZip));
+    QVERIFY(vyWriteTestFile(folder + QStringLiteral(".zip"), archive));
 
     VYAnimateBgUpdateThread thread;
     thread.setModel(&owned.model);
@@ -460,7 +480,48 @@ void TestVYAnimateBgUpdateThread::cachedArchiveThatCannotBeUsedEndsTheRun()
     QCOMPARE(m_server->requestCount(), 0);
     QVERIFY(pauses().isEmpty());
     QCOMPARE(m_tracks->events(90002).size(), 1);
-    QCOMPARE(vyReadTestFile(folder + QStringLiteral(".zip")), notAZip);
+    QCOMPARE(vyReadTestFile(folder + QStringLiteral(".zip")), archive);
+}
+
+// The cached archive is hashed no further than the archive's limit: a file past it is a
+// bad download, deleted and fetched again, even when its digest, or that of its bytes up
+// to the limit, is the one the index names.
+void TestVYAnimateBgUpdateThread::cachedArchivePastTheLimitIsFetchedAgain_data()
+{
+    QTest::addColumn<QByteArray>("cached");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("success"); // the archive served, which the index names, fits the limit
+
+    const QByteArray archive = zipOf(animationEntries(1));
+    // The one served passes the limit too: that download fails, and no archive is left.
+    QTest::newRow("its digest is the index's, one byte past the limit")
+        << archive << qint64(archive.size() - 1) << false;
+    QTest::newRow("the digest of its bytes up to the limit is the index's")
+        << archive + QByteArray("tail") << qint64(archive.size()) << true;
+}
+
+void TestVYAnimateBgUpdateThread::cachedArchivePastTheLimitIsFetchedAgain()
+{
+    QFETCH(QByteArray, cached);
+    QFETCH(qint64, limit);
+    QFETCH(bool, success);
+    const QByteArray archive = zipOf(animationEntries(1));
+    OwnedModel owned;
+    prepareModel(owned, archive, 1, 1);
+    const QString path = cache() + QLatin1Char('/') + owned.model.md5 + QStringLiteral(".zip");
+    QVERIFY(vyWriteTestFile(path, cached));
+    VYAnimateBgUpdateThread::s_maxArchiveBytes = limit;
+
+    VYAnimateBgUpdateThread thread;
+    thread.setModel(&owned.model);
+    const Outcome outcome = runThread(thread);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.success, success);
+    QCOMPARE(m_server->requestCount(), 1);
+    if (success)
+        QCOMPARE(vyReadTestFile(path), archive);
+    else
+        QVERIFY(!QFileInfo::exists(path));
 }
 
 // The launcher quitting in the middle of a transfer leaves no part on disk.

@@ -1,4 +1,5 @@
 #include "Update/VYAnimateBgArchive.h"
+#include "support/VYHangWatchdog.h"
 #include "support/VYTestFiles.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTestZip.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(VYTestZip::Entry)
 Q_DECLARE_METATYPE(QList<VYTestZip::Entry>)
 
 namespace {
@@ -19,6 +21,11 @@ using Entry = VYTestZip::Entry;
 constexpr qint64 kArchiveLimit = 64 * 1024 * 1024;
 constexpr qint64 kEntryLimit = 1024 * 1024;
 constexpr qint64 kTotalLimit = 4 * 1024 * 1024;
+// Far more than the few blocks read past a stop request, far less than the run of empty
+// blocks a stop comes in.
+constexpr qint64 kReadPastStopBound = 4 * 1024 * 1024;
+constexpr qint64 kEmptyBlockRunBytes = 32 * 1024 * 1024;
+constexpr int kOverlappingFrames = 24;
 
 Entry lying(const QString &name, const QByteArray &data, qint64 claimed)
 {
@@ -58,6 +65,9 @@ private slots:
     void refusesAnEntryPastItsLimits_data();
     void refusesAnEntryPastItsLimits();
     void skippedEntriesAreNeverRead();
+    void entriesThatOverlapAreRefusedAfterOneReading_data();
+    void entriesThatOverlapAreRefusedAfterOneReading();
+    void aStopRequestEndsTheUnpack_data();
     void aStopRequestEndsTheUnpack();
     void notAZipArchiveIsNotOpened();
 
@@ -96,17 +106,25 @@ VYAnimateBgArchive::Result TestVYAnimateBgArchive::unpack(const QList<Entry> &en
 }
 
 // Every other entry is passed over, reported once, and nothing lands outside the
-// frame folder or as a link. The link bears the name of a frame and comes before it:
-// only its type (which only the central directory tells) keeps it out.
+// frame folder or as a link. The links bear the names of the slogan and a frame and
+// come before them: only their type (which only the central directory tells) keeps
+// them out. The reader passes over a link's data twice, so that it stands far beyond
+// the first link's long target when it goes back to the second link: no overlap.
 void TestVYAnimateBgArchive::takesOnlyTheSloganAndTheFramesOfTheAnimation()
 {
+    QByteArray longTarget("/tmp/");
+    for (int n = 0; n < 400; ++n)
+        longTarget += QByteArray::number(n * 7919 % 1009);
+    Entry firstLink = VYTestZip::file(QStringLiteral("slogan.png"), longTarget);
+    firstLink.symLink = true;
     Entry link = VYTestZip::file(QStringLiteral("home_1.jpg"), "/etc/hostname");
     link.symLink = true;
     const QList<Entry> entries{
+        firstLink,
+        link,
         VYTestZip::file(QStringLiteral("../x"), "escaped"),
         VYTestZip::file(QStringLiteral("a/../../x"), "escaped"),
         VYTestZip::file(QStringLiteral("/abs"), "absolute"),
-        link,
         VYTestZip::file(QStringLiteral("notes.txt"), "unexpected"),
         VYTestZip::file(QStringLiteral("home_01.jpg"), "zero padded"),
         VYTestZip::file(QStringLiteral("home_0.jpg"), "no frame 0"),
@@ -119,7 +137,7 @@ void TestVYAnimateBgArchive::takesOnlyTheSloganAndTheFramesOfTheAnimation()
         VYTestZip::file(QStringLiteral("home_2.jpg"), "frame 2"),
     };
     const VYAnimateBgArchive::Result result = unpack(entries, 2);
-    QVERIFY(result.isWhole());
+    QVERIFY2(result.isWhole(), qPrintable(result.problem));
     QCOMPARE(result.written, 3);
     QCOMPARE(result.skipped, entries.size() - 3);
 
@@ -221,28 +239,84 @@ void TestVYAnimateBgArchive::skippedEntriesAreNeverRead()
     QVERIFY2(result.bytesRead < archive.size() / 8, qPrintable(QString::number(result.bytesRead)));
 }
 
-// A stop request between two entries, or in the middle of one, ends the unpacking:
-// nothing after it is written, and the entry under way leaves nothing.
+// Every entry runs through one region of empty blocks, each sound on its own: taking
+// them all would read the region once per entry. The second entry starts inside the
+// data read for the first, which refuses the archive: it is read about once. Links count
+// too: the reader inflates a link's data (at most 64 KiB) with its header.
+void TestVYAnimateBgArchive::entriesThatOverlapAreRefusedAfterOneReading_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<qint64>("regionBytes");
+    QTest::addColumn<int>("written");
+
+    QList<Entry> links;
+    for (int n = 1; n <= kOverlappingFrames; ++n) {
+        Entry link = VYTestZip::file(QStringLiteral("link_%1").arg(n), QByteArray());
+        link.symLink = true;
+        links.append(link);
+    }
+    // The slogan comes first and is written.
+    QTest::newRow("the slogan and the frames")
+        << VYTestZip::animation(kOverlappingFrames) << qint64(8 * 1024 * 1024) << 1;
+    // No region: the reader passes over a link's data once more after it, which has to
+    // stay within the archive (here in its central directory).
+    QTest::newRow("links") << links << qint64(0) << 0;
+}
+
+void TestVYAnimateBgArchive::entriesThatOverlapAreRefusedAfterOneReading()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(qint64, regionBytes);
+    QFETCH(int, written);
+    const QByteArray archive = VYTestZip::overlapping(entries, regionBytes);
+    QVERIFY(vyWriteTestFile(m_archive, archive));
+
+    const VYHangWatchdog watchdog("unpacking entries that overlap");
+    const VYAnimateBgArchive::Result result =
+        VYAnimateBgArchive::unpack(m_archive, m_folder, limitsFor(kOverlappingFrames));
+    QVERIFY(result.opened);
+    QVERIFY(result.refused);
+    QVERIFY2(result.problem.contains(QStringLiteral("overlap")), qPrintable(result.problem));
+    // The archive once, and a few blocks again: its end and directory, where the
+    // reader looks first.
+    QVERIFY2(result.bytesRead < archive.size() + 4 * VYAnimateBgArchive::kReadBufferBytes,
+             qPrintable(QString::number(result.bytesRead)));
+    QCOMPARE(result.written, written);
+    QCOMPARE(vyEntryNames(m_folder).size(), written);
+}
+
+// A stop request between two entries, in the middle of one, or inside a long run of
+// empty blocks (they inflate to nothing, so only the archive's blocks ask for it) ends
+// the unpacking a few blocks of the archive later: nothing after it is written, and the
+// entry under way leaves nothing.
+void TestVYAnimateBgArchive::aStopRequestEndsTheUnpack_data()
+{
+    QTest::addColumn<Entry>("frame");
+    QTest::addColumn<int>("asksAllowed"); // after the slogan is there
+
+    Entry padded = VYTestZip::file(QStringLiteral("home_1.jpg"), "frame 1");
+    padded.emptyBlockBytes = kEmptyBlockRunBytes;
+    QTest::newRow("between two entries") << zeros(QStringLiteral("home_1.jpg"), kEntryLimit / 2) << 0;
+    QTest::newRow("in the middle of an entry") << zeros(QStringLiteral("home_1.jpg"), kEntryLimit / 2) << 3;
+    QTest::newRow("inside a run of empty blocks") << padded << 3;
+}
+
 void TestVYAnimateBgArchive::aStopRequestEndsTheUnpack()
 {
-    const QList<Entry> entries{VYTestZip::file(QStringLiteral("slogan.png"), "slogan"),
-                               zeros(QStringLiteral("home_1.jpg"), kEntryLimit / 2),
-                               VYTestZip::file(QStringLiteral("home_2.jpg"), "frame 2")};
+    QFETCH(Entry, frame);
+    QFETCH(int, asksAllowed);
     const QString slogan = m_folder + QStringLiteral("/slogan.png");
-    // Asked before every block: true once the slogan is there, or after 3 asks into the frame.
     int asksAfterSlogan = 0;
-    for (const int asksAllowed : {0, 3}) {
-        init();
-        asksAfterSlogan = 0;
-        const VYAnimateBgArchive::Result result = unpack(entries, 2, [&] {
-            return QFileInfo::exists(slogan) && asksAfterSlogan++ >= asksAllowed;
-        });
-        QVERIFY(result.opened);
-        QVERIFY(result.stopped);
-        QVERIFY(!result.isWhole());
-        QCOMPARE(result.written, 1);
-        QCOMPARE(vyEntryNames(m_folder), QStringList{QStringLiteral("slogan.png")});
-    }
+    const VYAnimateBgArchive::Result result =
+        unpack({VYTestZip::file(QStringLiteral("slogan.png"), "slogan"), frame,
+                VYTestZip::file(QStringLiteral("home_2.jpg"), "frame 2")},
+               2, [&] { return QFileInfo::exists(slogan) && asksAfterSlogan++ >= asksAllowed; });
+    QVERIFY(result.opened);
+    QVERIFY(result.stopped);
+    QVERIFY(!result.isWhole());
+    QCOMPARE(result.written, 1);
+    QCOMPARE(vyEntryNames(m_folder), QStringList{QStringLiteral("slogan.png")});
+    QVERIFY2(result.bytesRead < kReadPastStopBound, qPrintable(QString::number(result.bytesRead)));
 }
 
 void TestVYAnimateBgArchive::notAZipArchiveIsNotOpened()

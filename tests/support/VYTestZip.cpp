@@ -17,6 +17,14 @@ constexpr quint16 kZip64ExtraId = 0x0001;
 // A 32-bit size field at this value says: the size is in the zip64 extra field.
 constexpr quint32 kSizeInZip64 = 0xffffffffu;
 constexpr quint32 kCrcPolynomial = 0xedb88320u;
+// A stored block's header after a byte boundary: its first byte (BFINAL, BTYPE 00 and the
+// padding), then LEN and NLEN.
+constexpr int kStoredBlockHeaderBytes = 5;
+// Empty blocks with the fixed codes, which inflate to nothing: BFINAL, BTYPE 01 and the
+// end-of-block code, 10 bits each. Four of them fill 5 bytes; the last block ends on its
+// own byte.
+const QByteArray kFourEmptyBlocks = QByteArray::fromHex("0208208000");
+const QByteArray kLastEmptyBlock = QByteArray::fromHex("0300");
 
 void put16(QByteArray &out, quint32 value)
 {
@@ -190,6 +198,21 @@ struct Body
     qint64 size = 0;  // inflated
 };
 
+// Empty blocks of about size bytes in all, ending on a byte boundary.
+QByteArray emptyBlocks(qint64 size)
+{
+    return kFourEmptyBlocks.repeated(int(size / kFourEmptyBlocks.size()));
+}
+
+// A stored block that is not the last, holding the next length bytes.
+QByteArray storedBlockHeader(int length)
+{
+    QByteArray header(1, '\0');
+    put16(header, quint32(length));
+    put16(header, quint32(~length & 0xffff));
+    return header;
+}
+
 Body bodyOf(const VYTestZip::Entry &entry)
 {
     Body body;
@@ -197,17 +220,19 @@ Body bodyOf(const VYTestZip::Entry &entry)
         body.size = entry.zeroBytes;
         body.crc = crcOfZeros(entry.zeroBytes);
         body.bytes = entry.stored ? QByteArray(int(entry.zeroBytes), '\0') : deflatedZeros(entry.zeroBytes);
-        return body;
-    }
-    body.size = entry.data.size();
-    body.crc = crcOf(entry.data);
-    if (entry.stored) {
-        body.bytes = entry.data;
     } else {
-        // A raw deflate stream: qCompress's zlib stream without its size prefix, header and checksum.
-        const QByteArray wrapped = qCompress(entry.data, 9);
-        body.bytes = wrapped.mid(6, wrapped.size() - 10);
+        body.size = entry.data.size();
+        body.crc = crcOf(entry.data);
+        if (entry.stored) {
+            body.bytes = entry.data;
+        } else {
+            // A raw deflate stream: qCompress's zlib stream without its size prefix, header and checksum.
+            const QByteArray wrapped = qCompress(entry.data, 9);
+            body.bytes = wrapped.mid(6, wrapped.size() - 10);
+        }
     }
+    if (!entry.stored && entry.emptyBlockBytes > 0)
+        body.bytes.prepend(emptyBlocks(entry.emptyBlockBytes));
     return body;
 }
 
@@ -262,6 +287,64 @@ QByteArray zip64Extra(const Claims &claims, bool blank)
     put64(extra, blank ? 0 : quint64(claims.compressed));
     return extra;
 }
+
+QByteArray localHeader(const VYTestZip::Entry &entry, const Claims &claims)
+{
+    const QByteArray extra = zip64Extra(claims, entry.sizeAtEnd);
+    QByteArray header;
+    put32(header, kLocalHeader);
+    putCommonFields(header, entry, claims, true, extra.size());
+    header.append(entry.name.toUtf8());
+    header.append(extra);
+    return header;
+}
+
+QByteArray dataDescriptor(const Claims &claims)
+{
+    QByteArray descriptor;
+    put32(descriptor, kDataDescriptor);
+    put32(descriptor, claims.crc);
+    if (claims.zip64) {
+        put64(descriptor, quint64(claims.compressed));
+        put64(descriptor, quint64(claims.inflated));
+    } else {
+        put32(descriptor, quint32(claims.compressed));
+        put32(descriptor, quint32(claims.inflated));
+    }
+    return descriptor;
+}
+
+QByteArray centralRecord(const VYTestZip::Entry &entry, const Claims &claims, quint32 localHeaderOffset)
+{
+    const QByteArray extra = zip64Extra(claims, false);
+    QByteArray record;
+    put32(record, kCentralHeader);
+    put16(record, (3 << 8) | (claims.zip64 ? kVersionZip64 : kVersion)); // made by Unix
+    putCommonFields(record, entry, claims, false, extra.size());
+    put16(record, 0); // comment
+    put16(record, 0); // disk
+    put16(record, 0); // internal attributes
+    put32(record, (entry.symLink ? kLinkMode : kRegularMode) << 16);
+    put32(record, localHeaderOffset);
+    record.append(entry.name.toUtf8());
+    record.append(extra);
+    return record;
+}
+
+// The central directory of entryCount records and its end record, after the entries.
+void appendDirectory(QByteArray &out, const QByteArray &central, int entryCount)
+{
+    const quint32 centralOffset = quint32(out.size());
+    out.append(central);
+    put32(out, kEndOfCentralDirectory);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint32(entryCount));
+    put16(out, quint32(entryCount));
+    put32(out, quint32(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
+}
 }
 
 VYTestZip::Entry VYTestZip::file(const QString &name, const QByteArray &data)
@@ -287,46 +370,44 @@ QByteArray VYTestZip::archive(const QList<Entry> &entries)
     for (const Entry &entry : entries) {
         const Body body = bodyOf(entry);
         const Claims claims = claimsOf(entry, body);
-        const QByteArray name = entry.name.toUtf8();
-        const quint32 offset = quint32(out.size());
-        const QByteArray localExtra = zip64Extra(claims, entry.sizeAtEnd);
-        put32(out, kLocalHeader);
-        putCommonFields(out, entry, claims, true, localExtra.size());
-        out.append(name);
-        out.append(localExtra);
+        central.append(centralRecord(entry, claims, quint32(out.size())));
+        out.append(localHeader(entry, claims));
         out.append(body.bytes);
-        if (entry.sizeAtEnd) {
-            put32(out, kDataDescriptor);
-            put32(out, claims.crc);
-            if (claims.zip64) {
-                put64(out, quint64(claims.compressed));
-                put64(out, quint64(claims.inflated));
-            } else {
-                put32(out, quint32(claims.compressed));
-                put32(out, quint32(claims.inflated));
-            }
-        }
-        const QByteArray centralExtra = zip64Extra(claims, false);
-        put32(central, kCentralHeader);
-        put16(central, (3 << 8) | (claims.zip64 ? kVersionZip64 : kVersion)); // made by Unix
-        putCommonFields(central, entry, claims, false, centralExtra.size());
-        put16(central, 0); // comment
-        put16(central, 0); // disk
-        put16(central, 0); // internal attributes
-        put32(central, (entry.symLink ? kLinkMode : kRegularMode) << 16);
-        put32(central, offset);
-        central.append(name);
-        central.append(centralExtra);
+        if (entry.sizeAtEnd)
+            out.append(dataDescriptor(claims));
     }
-    const quint32 centralOffset = quint32(out.size());
-    out.append(central);
-    put32(out, kEndOfCentralDirectory);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint32(entries.size()));
-    put16(out, quint32(entries.size()));
-    put32(out, quint32(central.size()));
-    put32(out, centralOffset);
-    put16(out, 0);
+    appendDirectory(out, central, entries.size());
+    return out;
+}
+
+QByteArray VYTestZip::overlapping(const QList<Entry> &entries, qint64 emptyBlockBytes)
+{
+    const QByteArray region = emptyBlocks(emptyBlockBytes) + kLastEmptyBlock;
+    // From the last entry back: each one inflates to the local headers after it.
+    QList<QByteArray> headers;
+    QList<Claims> claims;
+    QByteArray quoted;
+    qint64 bodyBytes = region.size();
+    for (int n = entries.size() - 1; n >= 0; --n) {
+        Claims entryClaims;
+        entryClaims.crc = crcOf(quoted);
+        entryClaims.compressed = bodyBytes;
+        entryClaims.inflated = quoted.size();
+        const QByteArray header = localHeader(entries.at(n), entryClaims);
+        headers.prepend(header);
+        claims.prepend(entryClaims);
+        quoted.prepend(header);
+        bodyBytes += kStoredBlockHeaderBytes + header.size();
+    }
+    QByteArray out;
+    QByteArray central;
+    for (int n = 0; n < entries.size(); ++n) {
+        central.append(centralRecord(entries.at(n), claims.at(n), quint32(out.size())));
+        out.append(headers.at(n));
+        if (n + 1 < entries.size())
+            out.append(storedBlockHeader(headers.at(n + 1).size()));
+    }
+    out.append(region);
+    appendDirectory(out, central, entries.size());
     return out;
 }
