@@ -150,9 +150,9 @@ QPixmap *VYImageThread::loadPixmap(const QString &path)
     return new QPixmap(QPixmap::fromImage(image));
 }
 
-bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *tooLarge)
+bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *refused)
 {
-    return VYPictureReader::read(path, kMaxPictureBytes, scaledSize, Qt::IgnoreAspectRatio, image, tooLarge);
+    return VYPictureReader::read(path, kMaxPictureBytes, scaledSize, Qt::IgnoreAspectRatio, image, refused);
 }
 
 void VYImageThread::run()
@@ -176,7 +176,7 @@ void VYImageThread::run()
             continue;
         }
         // The same address would only send too much again: the banner is left out. A
-        // picture refused for its size was reported as it was read.
+        // picture the reader refused was reported as it was read.
         if (fetched == Fetch::TooLarge) {
             const QByteArray message = QByteArray("banner picture larger than ")
                 + QByteArray::number(kMaxPictureBytes) + " bytes, left out: " + banner->imgUrl.toUtf8();
@@ -222,10 +222,10 @@ VYImageThread::Fetch VYImageThread::downloadPicture(const VYBarNewsModel &banner
         deletePartialFile(partPath);
         return fetched;
     }
-    bool tooLarge = false;
-    if (!loadImage(partPath, size, image, &tooLarge)) {
+    bool refused = false;
+    if (!loadImage(partPath, size, image, &refused)) {
         deletePartialFile(partPath);
-        return tooLarge ? Fetch::Refused : Fetch::Failed;
+        return refused ? Fetch::Refused : Fetch::Failed;
     }
     replaceCacheFile(partPath, path);
     return Fetch::Arrived;

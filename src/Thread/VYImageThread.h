@@ -53,8 +53,9 @@ public:
     // A new picture from the file, or null when it is missing, empty, too large or
     // does not decode. GUI thread.
     QPixmap *loadPixmap(const QString &path);
-    // Decodes a picture file through VYPictureReader (any thread); false when it is refused.
-    static bool loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *tooLarge = nullptr);
+    // Decodes a picture file through VYPictureReader (any thread); false when it is
+    // missing, refused (refused then tells so) or does not decode.
+    static bool loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *refused = nullptr);
 
 signals:
     // The receiver owns pixmap; url points to the banner's click address during the call.
@@ -65,8 +66,9 @@ protected:
 
 private:
     // Worker steps.
-    // TooLarge: more bytes than a picture may have; Refused: a picture larger than it
-    // may be. Either way the same address would only send it again.
+    // TooLarge: more bytes than a picture may have; Refused: a picture the reader
+    // refuses (its format, its scans, its size). Either way the same address would only
+    // send it again.
     enum class Fetch { Arrived, Failed, TooLarge, Refused };
     std::unique_ptr<VYBarNewsModel> takeNextBanner(quint64 &generation);
     Fetch downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image);

@@ -274,7 +274,7 @@ private slots:
     // A picture the same address would only send again is left out for good, reported
     // once, and its piece removed; the banner after it still arrives. An answer that
     // never ends is stopped at the byte cap; a picture whose header declares more than
-    // the side limit is refused before it is decoded.
+    // the side limit, or that is no PNG or JPEG, is refused before it is decoded.
     void pictureLeftOut_data()
     {
         QTest::addColumn<QString>("leftOutPath");
@@ -286,6 +286,9 @@ private slots:
         QTest::newRow("declares 16384 pixels a side")
             << QStringLiteral("/bomb.png") << false << vyPictureBombPng(16384)
             << QStringLiteral("picture refused, 16384x16384 is more than 4096 pixels a side: ");
+        // Decoded, it would hold the worker for half a minute.
+        QTest::newRow("a GIF") << QStringLiteral("/slow.gif") << false << vyPictureBombGif(1024, 1024 * 1024)
+                               << QStringLiteral("picture refused, not a PNG or JPEG: ");
     }
 
     void pictureLeftOut()
