@@ -1,9 +1,10 @@
 #include "Common/VYPictureReader.h"
 
+#include "Common/VYJpegMarkers.h"
 #include "Platform/VYPlatformOwnFile.h"
 #include "Report/VYEventReport.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
@@ -12,6 +13,12 @@
 #include <atomic>
 
 namespace {
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n");
+// SOI and the start of the marker that follows it.
+const QByteArray kJpegStart("\xFF\xD8\xFF");
+const QByteArray kPng("png");
+const QByteArray kJpeg("jpeg");
+
 QMutex g_reportedMutex;
 QSet<QString> g_reportedPaths;
 std::atomic<VYPictureReader::DecodeObserver> g_decodeObserver{nullptr};
@@ -24,50 +31,97 @@ QSize decodedSize(const QSize &declared, const QSize &shownSize, Qt::AspectRatio
 }
 
 bool VYPictureReader::read(const QString &path, qint64 maxBytes, const QSize &shownSize, Qt::AspectRatioMode mode,
-                           QImage &image, bool *tooLarge)
+                           QImage &image, bool *refused)
 {
-    return read(path, maxBytes, kMaxSide, shownSize, mode, image, tooLarge);
+    return read(path, maxBytes, kMaxSide, shownSize, mode, image, refused);
 }
 
 bool VYPictureReader::read(const QString &path, qint64 maxBytes, int maxSide, const QSize &shownSize,
-                           Qt::AspectRatioMode mode, QImage &image, bool *tooLarge)
+                           Qt::AspectRatioMode mode, QImage &image, bool *refused)
 {
     image = QImage();
-    if (tooLarge)
-        *tooLarge = false;
-    QFile file;
-    if (VYPlatformOwnFile::open(file, path, maxBytes) != VYPlatformOwnFile::Ok)
+    if (refused)
+        *refused = false;
+    QByteArray bytes;
+    if (VYPlatformOwnFile::read(path, maxBytes, bytes) != VYPlatformOwnFile::Ok)
         return false;
-    QImageReader reader(&file);
-    // The header's claim decides before any pixel is decoded: a small file can name a huge picture.
-    const QSize declared = declaredSize(reader);
-    if (!declared.isValid())
-        return false;
-    if (!isWithinLimit(declared, maxSide)) {
-        if (tooLarge)
-            *tooLarge = true;
-        reportTooLarge(path, declared, maxSide);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize declared;
+    const int checked = check(bytes, maxSide, reader, declared);
+    if (isRefusal(checked)) {
+        if (refused)
+            *refused = true;
+        reportRefusal(path, refusalText(checked, declared, maxSide));
         return false;
     }
+    if (checked != Decodable)
+        return false;
     if (!shownSize.isEmpty())
         reader.setScaledSize(decodedSize(declared, shownSize, mode));
-    if (const DecodeObserver observer = g_decodeObserver.load())
-        observer(path);
-    return reader.read(&image) && !image.isNull();
+    return decode(reader, path, image);
 }
 
-QPixmap VYPictureReader::readPixmap(const QString &path, qint64 maxBytes, const QSize &shownSize,
-                                    Qt::AspectRatioMode mode)
+int VYPictureReader::check(const QByteArray &bytes, int maxSide, QImageReader &reader, QSize &declared)
 {
-    QImage image;
-    if (!read(path, maxBytes, shownSize, mode, image))
-        return QPixmap();
-    return QPixmap::fromImage(image);
+    declared = QSize();
+    const QByteArray format = formatOf(bytes);
+    if (format.isEmpty())
+        return NotPngOrJpeg;
+    // The scans are counted before the decoder sees a byte: it would pay for each.
+    if (format == kJpeg) {
+        const int scans = VYJpegMarkers::countScans(bytes, kMaxJpegScans);
+        if (scans < 0)
+            return BrokenJpeg;
+        if (scans > kMaxJpegScans)
+            return TooManyScans;
+    }
+    useFormat(reader, format);
+    // The header's claim decides before any pixel is decoded: a small file can name a huge picture.
+    declared = reader.size();
+    if (!declared.isValid())
+        return Undecodable;
+    return isWithinLimit(declared, maxSide) ? Decodable : TooLarge;
+}
+
+QString VYPictureReader::refusalText(int check, const QSize &declared, int maxSide)
+{
+    switch (check) {
+    case NotPngOrJpeg:
+        return QStringLiteral("not a PNG or JPEG");
+    case TooManyScans:
+        return QStringLiteral("a JPEG of more than %1 scans").arg(kMaxJpegScans);
+    case BrokenJpeg:
+        return QStringLiteral("a JPEG whose markers cannot be followed");
+    case TooLarge:
+        return QStringLiteral("%1x%2 is more than %3 pixels a side")
+            .arg(declared.width())
+            .arg(declared.height())
+            .arg(maxSide);
+    default:
+        return QString();
+    }
+}
+
+bool VYPictureReader::decode(QImageReader &reader, const QString &path, QImage &image)
+{
+    if (const DecodeObserver observer = g_decodeObserver.load())
+        observer(path);
+    // A failed read can leave part of a picture behind.
+    if (reader.read(&image) && !image.isNull())
+        return true;
+    image = QImage();
+    return false;
 }
 
 QSize VYPictureReader::declaredSize(QImageReader &reader)
 {
-    reader.setDecideFormatFromContent(true);
+    QIODevice *device = reader.device();
+    const QByteArray format = device ? formatOf(device->peek(kPngSignature.size())) : QByteArray();
+    if (format.isEmpty())
+        return QSize();
+    useFormat(reader, format);
     return reader.size();
 }
 
@@ -81,7 +135,24 @@ void VYPictureReader::setDecodeObserver(DecodeObserver observer)
     g_decodeObserver.store(observer);
 }
 
-void VYPictureReader::reportTooLarge(const QString &path, const QSize &declared, int maxSide)
+QByteArray VYPictureReader::formatOf(const QByteArray &head)
+{
+    if (head.startsWith(kPngSignature))
+        return kPng;
+    if (head.startsWith(kJpegStart))
+        return kJpeg;
+    return QByteArray();
+}
+
+// The reader asks no other decoder, whatever the content or the file's name.
+void VYPictureReader::useFormat(QImageReader &reader, const QByteArray &format)
+{
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
+    reader.setFormat(format);
+}
+
+void VYPictureReader::reportRefusal(const QString &path, const QString &why)
 {
     {
         QMutexLocker locker(&g_reportedMutex);
@@ -89,10 +160,6 @@ void VYPictureReader::reportTooLarge(const QString &path, const QSize &declared,
             return;
         g_reportedPaths.insert(path);
     }
-    const QString message = QStringLiteral("picture refused, %1x%2 is more than %3 pixels a side: %4")
-                                .arg(declared.width())
-                                .arg(declared.height())
-                                .arg(maxSide)
-                                .arg(QFileInfo(path).fileName());
+    const QString message = QStringLiteral("picture refused, %1: %2").arg(why, QFileInfo(path).fileName());
     VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
 }

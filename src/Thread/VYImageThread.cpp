@@ -52,9 +52,6 @@ VYImageThread::~VYImageThread()
 {
     abort();
     wait();
-    QMutexLocker locker(&m_mutex);
-    qDeleteAll(m_queue);
-    m_queue.clear();
 }
 
 void VYImageThread::setPictureSize(const QSize &size)
@@ -73,34 +70,43 @@ int VYImageThread::addModel(const VYBarNewsModel *model)
     QString path;
     getImageCachePath(banner->imgUrl, path);
     banner->setLocalImagePath(path);
+    m_added.append(banner.release());
+    if (m_added.size() == 1)
+        QMetaObject::invokeMethod(this, &VYImageThread::handOverAdded, Qt::QueuedConnection);
+    return 0;
+}
 
-    if (std::unique_ptr<QPixmap> cached{loadPixmap(path)}) {
-        deliver(banner->index, *cached, banner->clickUrl);
-        return 0;
-    }
+void VYImageThread::handOverAdded()
+{
+    if (m_added.isEmpty())
+        return;
     bool startWorker = false;
     {
         QMutexLocker locker(&m_mutex);
-        m_queue.append(banner.release());
+        m_cacheQueue.append(m_added);
         startWorker = !m_workerActive;
         m_workerActive = true;
     }
+    m_added.clear();
     if (startWorker) {
-        // A worker that found the queue empty may still be returning from run().
+        // A worker that found the queues empty may still be returning from run().
         wait();
         start(QThread::InheritPriority);
     }
-    return 0;
 }
 
 void VYImageThread::abort()
 {
     QList<VYBarNewsModel *> dropped;
+    dropped.swap(m_added);
+    nextIndex = 0;
     {
         QMutexLocker locker(&m_mutex);
-        nextIndex = 0;
         ++m_generation;
-        dropped.swap(m_queue);
+        dropped.append(m_cacheQueue);
+        dropped.append(m_downloadQueue);
+        m_cacheQueue.clear();
+        m_downloadQueue.clear();
         if (VYClientDownload *client = m_currentClient) {
             // The client, its reply and its timers belong to the worker thread.
             QMetaObject::invokeMethod(
@@ -137,22 +143,9 @@ int VYImageThread::getImageCachePath(const QString &url, QString &path)
     return 0;
 }
 
-QPixmap *VYImageThread::loadPixmap(const QString &path)
+bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *refused)
 {
-    QSize size;
-    {
-        QMutexLocker locker(&m_mutex);
-        size = m_pictureSize;
-    }
-    QImage image;
-    if (!loadImage(path, size, image))
-        return nullptr;
-    return new QPixmap(QPixmap::fromImage(image));
-}
-
-bool VYImageThread::loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *tooLarge)
-{
-    return VYPictureReader::read(path, kMaxPictureBytes, scaledSize, Qt::IgnoreAspectRatio, image, tooLarge);
+    return VYPictureReader::read(path, kMaxPictureBytes, scaledSize, Qt::IgnoreAspectRatio, image, refused);
 }
 
 void VYImageThread::run()
@@ -162,12 +155,21 @@ void VYImageThread::run()
     {
         QMutexLocker locker(&m_mutex);
         m_workerActive = true;
-        queued = m_queue.size();
+        queued = m_cacheQueue.size() + m_downloadQueue.size();
     }
     VY_LOG_I("ImageThread run Size:%d,bAbort:%d", queued, 0);
     int failuresInRow = 0;
-    while (std::unique_ptr<VYBarNewsModel> banner = takeNextBanner(generation)) {
+    bool cacheTried = false;
+    while (std::unique_ptr<VYBarNewsModel> banner = takeNextBanner(generation, cacheTried)) {
         QImage image;
+        // A cache file that is missing or does not decode is downloaded.
+        if (!cacheTried) {
+            if (readCachedPicture(*banner, image))
+                postDelivery(*banner, image, generation);
+            else
+                requeueUnlessAborted(std::move(banner), generation);
+            continue;
+        }
         const Fetch fetched =
             banner->getLocalImagePath().isEmpty() ? Fetch::Failed : downloadPicture(*banner, generation, image);
         if (fetched == Fetch::Arrived) {
@@ -176,7 +178,7 @@ void VYImageThread::run()
             continue;
         }
         // The same address would only send too much again: the banner is left out. A
-        // picture refused for its size was reported as it was read.
+        // picture the reader refused was reported as it was read.
         if (fetched == Fetch::TooLarge) {
             const QByteArray message = QByteArray("banner picture larger than ")
                 + QByteArray::number(kMaxPictureBytes) + " bytes, left out: " + banner->imgUrl.toUtf8();
@@ -190,16 +192,30 @@ void VYImageThread::run()
     }
 }
 
-std::unique_ptr<VYBarNewsModel> VYImageThread::takeNextBanner(quint64 &generation)
+std::unique_ptr<VYBarNewsModel> VYImageThread::takeNextBanner(quint64 &generation, bool &cacheTried)
 {
     QMutexLocker locker(&m_mutex);
-    if (m_queue.isEmpty()) {
-        // From here on a banner added starts the worker again.
-        m_workerActive = false;
-        return nullptr;
-    }
     generation = m_generation;
-    return std::unique_ptr<VYBarNewsModel>(m_queue.takeFirst());
+    cacheTried = m_cacheQueue.isEmpty();
+    if (!cacheTried)
+        return std::unique_ptr<VYBarNewsModel>(m_cacheQueue.takeFirst());
+    if (!m_downloadQueue.isEmpty())
+        return std::unique_ptr<VYBarNewsModel>(m_downloadQueue.takeFirst());
+    // From here on a banner added starts the worker again.
+    m_workerActive = false;
+    return nullptr;
+}
+
+bool VYImageThread::readCachedPicture(const VYBarNewsModel &banner, QImage &image)
+{
+    const QString path = banner.getLocalImagePath();
+    return !path.isEmpty() && loadImage(path, pictureSize(), image);
+}
+
+QSize VYImageThread::pictureSize()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pictureSize;
 }
 
 VYImageThread::Fetch VYImageThread::downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image)
@@ -213,19 +229,14 @@ VYImageThread::Fetch VYImageThread::downloadPicture(const VYBarNewsModel &banner
     VYClientDownload client(banner.imgUrl);
     client.setMaxBytes(kMaxPictureBytes);
     const Fetch fetched = waitForTransfer(client, partPath, generation);
-    QSize size;
-    {
-        QMutexLocker locker(&m_mutex);
-        size = m_pictureSize;
-    }
     if (fetched != Fetch::Arrived) {
         deletePartialFile(partPath);
         return fetched;
     }
-    bool tooLarge = false;
-    if (!loadImage(partPath, size, image, &tooLarge)) {
+    bool refused = false;
+    if (!loadImage(partPath, pictureSize(), image, &refused)) {
         deletePartialFile(partPath);
-        return tooLarge ? Fetch::Refused : Fetch::Failed;
+        return refused ? Fetch::Refused : Fetch::Failed;
     }
     replaceCacheFile(partPath, path);
     return Fetch::Arrived;
@@ -288,7 +299,7 @@ void VYImageThread::requeueUnlessAborted(std::unique_ptr<VYBarNewsModel> banner,
 {
     QMutexLocker locker(&m_mutex);
     if (m_generation == generation)
-        m_queue.append(banner.release());
+        m_downloadQueue.append(banner.release());
 }
 
 void VYImageThread::pauseAfterFailure(int failuresInRow, quint64 generation)

@@ -15,15 +15,16 @@ class QPixmap;
 class VYBarNewsModel;
 class VYClientDownload;
 
-// Delivers the pictures of the banners. A picture already in the image cache is
-// delivered during addModel; the others are downloaded one at a time, in the order
-// added, by the worker thread, which tries a failed picture again after a pause that
-// grows, until abort. A picture is written to "<cache file>.part" and renamed once it
-// has arrived and decodes, so a cut file is never taken for a cached one.
+// Delivers the pictures of the banners. The worker thread takes the banners in the
+// order added: it first decodes, at the size shown, each picture already in the image
+// cache and delivers it, then downloads the others one at a time, trying a failed
+// picture again after a pause that grows, until abort. A cache file that does not
+// decode is downloaded again. A picture is written to "<cache file>.part" and renamed
+// once it has arrived and decodes, so a cut file is never taken for a cached one.
 //
-// The object lives in the GUI thread, where downloadFinished is always emitted; the
-// transfer client, its reply and its timers live in the worker thread, and abort is
-// posted there. Created once by the banner host and kept.
+// The object lives in the GUI thread, where downloadFinished is always emitted and no
+// picture is ever decoded; the transfer client, its reply and its timers live in the
+// worker thread, and abort is posted there. Created once by the banner host and kept.
 class VYImageThread : public QThread
 {
     Q_OBJECT
@@ -42,19 +43,18 @@ public:
     // Pictures are scaled to this size when they arrive; an invalid size keeps theirs.
     void setPictureSize(const QSize &size);
 
-    // Takes a copy of the banner: 0 delivered or queued, -1 null or without picture
-    // address. Starts the worker when it is needed.
+    // Takes a copy of the banner: 0 queued, -1 null or without picture address. The
+    // banners added in one go reach the worker together once control is back in the
+    // event loop, so that all their cached pictures come before any download.
     int addModel(const VYBarNewsModel *model);
     // Drops every waiting banner and the transfer in progress; the numbering restarts at 0.
     void abort();
 
     // The cache file of a picture address: 0 and the path, or -1 and an empty path.
     static int getImageCachePath(const QString &url, QString &path);
-    // A new picture from the file, or null when it is missing, empty, too large or
-    // does not decode. GUI thread.
-    QPixmap *loadPixmap(const QString &path);
-    // Decodes a picture file through VYPictureReader (any thread); false when it is refused.
-    static bool loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *tooLarge = nullptr);
+    // Decodes a picture file through VYPictureReader (any thread); false when it is
+    // missing, refused (refused then tells so) or does not decode.
+    static bool loadImage(const QString &path, const QSize &scaledSize, QImage &image, bool *refused = nullptr);
 
 signals:
     // The receiver owns pixmap; url points to the banner's click address during the call.
@@ -65,12 +65,20 @@ protected:
 
 private:
     // Worker steps.
-    // TooLarge: more bytes than a picture may have; Refused: a picture larger than it
-    // may be. Either way the same address would only send it again.
+    // TooLarge: more bytes than a picture may have; Refused: a picture the reader
+    // refuses (its format, its scans, its size). Either way the same address would only
+    // send it again.
     enum class Fetch { Arrived, Failed, TooLarge, Refused };
-    std::unique_ptr<VYBarNewsModel> takeNextBanner(quint64 &generation);
+    // GUI thread: queues the banners added since the last hand-over and starts the
+    // worker when it is needed.
+    void handOverAdded();
+    // cacheTried tells whether the banner comes from the download queue.
+    std::unique_ptr<VYBarNewsModel> takeNextBanner(quint64 &generation, bool &cacheTried);
+    bool readCachedPicture(const VYBarNewsModel &banner, QImage &image);
+    QSize pictureSize();
     Fetch downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image);
     Fetch waitForTransfer(VYClientDownload &client, const QString &targetPath, quint64 generation);
+    // Appends the banner to the download queue unless its batch was aborted.
     void requeueUnlessAborted(std::unique_ptr<VYBarNewsModel> banner, quint64 generation);
     // Waits before the next try; an abort of the batch ends the wait.
     void pauseAfterFailure(int failuresInRow, quint64 generation);
@@ -78,10 +86,14 @@ private:
     void postDelivery(const VYBarNewsModel &banner, const QImage &image, quint64 generation);
     void deliver(int index, const QPixmap &picture, const QString &clickUrl);
 
-    int nextIndex = 0;  // GUI thread only
+    // GUI thread only.
+    int nextIndex = 0;
+    QList<VYBarNewsModel *> m_added;
     QMutex m_mutex;
     QWaitCondition m_abortWake;
-    QList<VYBarNewsModel *> m_queue;
+    // Banners whose cached picture is still to be tried, then those to download.
+    QList<VYBarNewsModel *> m_cacheQueue;
+    QList<VYBarNewsModel *> m_downloadQueue;
     // Raised by every abort: work taken before belongs to an aborted batch.
     quint64 m_generation = 0;
     bool m_workerActive = false;

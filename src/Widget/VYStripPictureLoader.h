@@ -11,10 +11,11 @@
 // Decodes the pictures of a top-bar strip off the GUI thread, once the strip's image
 // thread has brought them into the cache: each at the square side it is shown at
 // (aspect kept), each file and side once. Strip pictures are shown at 28 to 128 px: one
-// that declares more than kMaxSide pixels a side is refused before any pixel is decoded
-// (reported once per file, as every refused picture) and left out, as is one that is
-// missing or does not decode. The strip builds its row from picture() once the pass is
-// over (QThread::finished). The destructor ends the pass between two pictures and waits.
+// that declares more than kMaxSide pixels a side, or that VYPictureReader refuses for
+// its format, is refused before any pixel is decoded (reported once per file, as every
+// refused picture) and left out, as is one that is missing or does not decode. The
+// strip builds its row from picture() once the pass is over (QThread::finished). The
+// destructor ends the pass between two pictures and waits for the one under way.
 class VYStripPictureLoader : public QThread
 {
     Q_OBJECT

@@ -1,9 +1,12 @@
 #include "Common/VYPictureReader.h"
+#include "support/VYDecodeCount.h"
+#include "support/VYHangWatchdog.h"
 #include "support/VYPictureBomb.h"
 #include "support/VYTestFiles.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 namespace {
@@ -13,6 +16,25 @@ constexpr int kServerError = 90002;
 QByteArray pngOf(const QSize &size)
 {
     return vyPngBytes(size, qRgb(10, 120, 200));
+}
+
+QImage drawnPicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 3 % 256, (x ^ y) % 256));
+    }
+    return picture;
+}
+
+QByteArray encoded(const QImage &picture, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
 }
 }
 
@@ -32,7 +54,9 @@ class TstVYPictureReader : public QObject
 private slots:
     // A picture is decoded at the size it is shown; one that declares more than the
     // limit (4096 pixels a side unless the caller names a smaller one) is refused before
-    // any pixel is decoded, whatever its file size.
+    // any pixel is decoded, whatever its file size. Only PNG and JPEG are decoded, told
+    // by their first bytes (every file here is named ".png"); a JPEG's scans are counted
+    // from its markers first.
     void read_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -62,9 +86,37 @@ private slots:
                                             << QSize(128, 128) << "";
         QTest::newRow("past a smaller limit refused") << pngOf(QSize(1025, 1)) << QSize(28, 28) << keep << 1024
                                                       << QSize() << "more than 1024 pixels a side";
-        QTest::newRow("not a picture") << QByteArray("<html>404</html>") << QSize(28, 28) << keep << 0 << QSize()
-                                       << "";
-        QTest::newRow("empty file") << QByteArray() << QSize(28, 28) << keep << 0 << QSize() << "";
+        QTest::newRow("baseline JPEG") << encoded(drawnPicture(QSize(64, 32)), "JPG") << QSize(28, 28) << keep << 0
+                                       << QSize(28, 14) << "";
+        QTest::newRow("progressive JPEG") << vyProgressiveJpeg(drawnPicture(QSize(300, 200))) << QSize(30, 30) << keep
+                                          << 0 << QSize(30, 20) << "";
+        QTest::newRow("JPEG of the most scans") << vyManyScanJpeg(64, VYPictureReader::kMaxJpegScans) << QSize(28, 28)
+                                                << keep << 0 << QSize(28, 28) << "";
+        QTest::newRow("JPEG of a scan more refused")
+            << vyManyScanJpeg(64, VYPictureReader::kMaxJpegScans + 1) << QSize(28, 28) << keep << 0 << QSize()
+            << "a JPEG of more than 32 scans";
+        // No picture: it does not decode, but it is not refused for its scans either.
+        QTest::newRow("markers of the most scans") << vyJpegMarkerMaze(VYPictureReader::kMaxJpegScans)
+                                                   << QSize(28, 28) << keep << 0 << QSize() << "";
+        QTest::newRow("markers of a scan more refused")
+            << vyJpegMarkerMaze(VYPictureReader::kMaxJpegScans + 1) << QSize(28, 28) << keep << 0 << QSize()
+            << "a JPEG of more than 32 scans";
+        QTest::newRow("JPEG cut in its scans refused")
+            << encoded(drawnPicture(QSize(64, 64)), "JPG").chopped(40) << QSize(28, 28) << keep << 0 << QSize()
+            << "a JPEG whose markers cannot be followed";
+        QTest::newRow("JPEG with a byte in a marker's place refused")
+            << QByteArray("\xFF\xD8\xFF\xFE\x00\x04" "ab!\xFF\xD9", 11) << QSize(28, 28) << keep << 0 << QSize()
+            << "a JPEG whose markers cannot be followed";
+        QTest::newRow("GIF refused") << vyPictureBombGif(16, 1024) << QSize(28, 28) << keep << 0 << QSize()
+                                     << "not a PNG or JPEG";
+        QTest::newRow("BMP refused") << encoded(drawnPicture(QSize(16, 16)), "BMP") << QSize(28, 28) << keep << 0
+                                     << QSize() << "not a PNG or JPEG";
+        QTest::newRow("not a picture refused") << QByteArray("<html>404</html>") << QSize(28, 28) << keep << 0
+                                               << QSize() << "not a PNG or JPEG";
+        QTest::newRow("empty file refused") << QByteArray() << QSize(28, 28) << keep << 0 << QSize()
+                                            << "not a PNG or JPEG";
+        QTest::newRow("PNG cut in its header") << pngOf(QSize(64, 64)).left(20) << QSize(28, 28) << keep << 0
+                                               << QSize() << "";
     }
 
     void read()
@@ -78,52 +130,89 @@ private slots:
         const QString path = writePicture(bytes);
         QVERIFY(!path.isEmpty());
         VYTrackCapture tracks;
+        VYDecodeCount decodes;
         QImage image(1, 1, QImage::Format_RGB32);
         const bool loads = decodedSize.isValid();
-        bool tooLarge = !report.isEmpty();
+        bool refused = !report.isEmpty();
         if (maxSide == 0) {
-            QCOMPARE(VYPictureReader::read(path, kAnyBytes, shownSize, Qt::AspectRatioMode(mode), image, &tooLarge),
+            QCOMPARE(VYPictureReader::read(path, kAnyBytes, shownSize, Qt::AspectRatioMode(mode), image, &refused),
                      loads);
-            const QPixmap pixmap = VYPictureReader::readPixmap(path, kAnyBytes, shownSize, Qt::AspectRatioMode(mode));
-            QCOMPARE(pixmap.isNull(), !loads);
-            if (loads)
-                QCOMPARE(pixmap.size(), decodedSize);
         } else {
             QCOMPARE(VYPictureReader::read(path, kAnyBytes, maxSide, shownSize, Qt::AspectRatioMode(mode), image,
-                                           &tooLarge),
+                                           &refused),
                      loads);
         }
         QCOMPARE(image.isNull(), !loads);
         if (loads)
             QCOMPARE(image.size(), decodedSize);
-        QCOMPARE(tooLarge, !report.isEmpty());
+        QCOMPARE(refused, !report.isEmpty());
         const QList<QJsonObject> sent = tracks.events(kServerError);
         QCOMPARE(sent.size(), report.isEmpty() ? 0 : 1);
         if (!report.isEmpty()) {
-            QVERIFY(sent[0].value("msg").toString().contains(report));
+            QVERIFY2(sent[0].value("msg").toString().contains(report), qPrintable(sent[0].value("msg").toString()));
             QVERIFY(sent[0].value("msg").toString().endsWith(QFileInfo(path).fileName()));
+            QCOMPARE(decodes.decodes(), 0);
         }
     }
 
-    // However often a refused picture is read, it is reported once; another is reported too.
+    // Pictures that would take Qt's decoders minutes within every size limit are
+    // refused at once: a GIF of LZW codes that repeat the longest string (16 and 1024
+    // pixels a side alike), a JPEG of thousands of small scans over 4096 x 4096 pixels.
+    void slowPicturesRefusedAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("GIF of 16 x 16") << vyPictureBombGif(16, 1024 * 1024) << "not a PNG or JPEG";
+        QTest::newRow("GIF of 1024 x 1024") << vyPictureBombGif(1024, 1024 * 1024) << "not a PNG or JPEG";
+        QTest::newRow("JPEG of 2000 scans") << vyManyScanJpeg(4096, 2000) << "a JPEG of more than 32 scans";
+    }
+
+    void slowPicturesRefusedAtOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, report);
+        QVERIFY(!bytes.isEmpty());
+        const QString path = writePicture(bytes);
+        VYTrackCapture tracks;
+        VYDecodeCount decodes;
+        QImage image;
+        bool refused = false;
+        {
+            // Far above the few milliseconds a refusal takes, far below a decode.
+            const VYHangWatchdog watchdog(QTest::currentDataTag(), 5000);
+            QVERIFY(!VYPictureReader::read(path, kAnyBytes, QSize(28, 28), Qt::KeepAspectRatio, image, &refused));
+        }
+        QVERIFY(refused);
+        QCOMPARE(decodes.decodes(), 0);
+        const QList<QJsonObject> sent = tracks.events(kServerError);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].value("msg").toString(),
+                 QStringLiteral("picture refused, %1: %2").arg(report, QFileInfo(path).fileName()));
+    }
+
+    // However often a refused picture is read, it is reported once; another is reported
+    // too, whatever refused it.
     void refusalReportedOncePerFile()
     {
         const QByteArray bomb = vyPictureBombPng(16384);
         const QString first = writePicture(bomb);
         const QString second = writePicture(bomb);
+        const QString gif = writePicture(vyPictureBombGif(16, 1024));
         VYTrackCapture tracks;
         QImage image;
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!VYPictureReader::read(first, kAnyBytes, QSize(28, 28), Qt::KeepAspectRatio, image));
-            QVERIFY(VYPictureReader::readPixmap(first, kAnyBytes, QSize(28, 28), Qt::KeepAspectRatio).isNull());
+            QVERIFY(!VYPictureReader::read(gif, kAnyBytes, QSize(28, 28), Qt::KeepAspectRatio, image));
         }
         QVERIFY(!VYPictureReader::read(second, kAnyBytes, QSize(28, 28), Qt::KeepAspectRatio, image));
         const QList<QJsonObject> sent = tracks.events(kServerError);
-        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.size(), 3);
         QCOMPARE(sent[0].value("msg").toString(),
                  QStringLiteral("picture refused, 16384x16384 is more than 4096 pixels a side: ")
                      + QFileInfo(first).fileName());
-        QVERIFY(sent[1].value("msg").toString().endsWith(QFileInfo(second).fileName()));
+        QCOMPARE(sent[1].value("msg").toString(),
+                 QStringLiteral("picture refused, not a PNG or JPEG: ") + QFileInfo(gif).fileName());
+        QVERIFY(sent[2].value("msg").toString().endsWith(QFileInfo(second).fileName()));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Report/VYTrackEventId.h"
 #include "System/VYSystem.h"
 #include "Thread/VYImageThread.h"
+#include "support/VYDecodeCount.h"
 #include "support/VYPictureBomb.h"
 #include "support/VYTestFiles.h"
 #include "support/VYFileSizeLimit.h"
@@ -181,27 +182,38 @@ private slots:
         QCOMPARE(image.isNull(), !loads);
         if (loads)
             QCOMPARE(image.size(), kSliderSize);
-        VYImageThread thread;
-        std::unique_ptr<QPixmap> pixmap(thread.loadPixmap(path));
-        QCOMPARE(pixmap != nullptr, loads);
     }
 
-    void cachedPicturesDeliveredDuringAddModel()
+    // Cached pictures are decoded by the worker, never on the GUI thread (a large one
+    // holds it for up to a second), and all come before any download, in the order the
+    // banners were added.
+    void cachedPicturesComeFromTheWorkerFirst()
     {
+        VYDecodeCount decodes;
+        m_server->addFile(QStringLiteral("/fresh.png"), pngBytes(QSize(30, 30)));
         VYImageThread thread;
         thread.setPictureSize(kSliderSize);
         Deliveries deliveries(&thread);
-        for (int i = 0; i < 3; ++i) {
-            const VYBarNewsModel model = banner(m_server->url(QStringLiteral("/cached%1.png").arg(i)));
-            QVERIFY(writeFile(cachePathOf(model.imgUrl), pngBytes(QSize(100 + i, 50))));
-            QCOMPARE(thread.addModel(&model), 0);
-            QCOMPARE(deliveries.list.size(), i + 1);
-            QCOMPARE(deliveries.list.last().url, model.clickUrl);
+        QList<VYBarNewsModel> models{banner(m_server->url(QStringLiteral("/fresh.png")))};
+        for (int i = 1; i <= 3; ++i) {
+            models << banner(m_server->url(QStringLiteral("/cached%1.png").arg(i)));
+            QVERIFY(writeFile(cachePathOf(models.last().imgUrl), pngBytes(QSize(100 + i, 50))));
         }
-        QCOMPARE(deliveries.indexes(), (QList<int>{0, 1, 2}));
-        QCOMPARE(deliveries.list.first().size, kSliderSize);
-        QVERIFY(!thread.isRunning());
-        QCOMPARE(m_server->requestCount(), 0);
+        for (const VYBarNewsModel &model : models)
+            QCOMPARE(thread.addModel(&model), 0);
+        QCOMPARE(decodes.onGuiThread(), 0);
+        QVERIFY(deliveries.list.isEmpty());
+
+        QTRY_COMPARE(deliveries.list.size(), 4);
+        QCOMPARE(deliveries.indexes(), (QList<int>{1, 2, 3, 0}));
+        for (const Delivery &delivery : qAsConst(deliveries.list)) {
+            QCOMPARE(delivery.url, models.at(delivery.index).clickUrl);
+            QCOMPARE(delivery.size, kSliderSize);
+        }
+        QCOMPARE(decodes.decodes(), 4);
+        QCOMPARE(decodes.onGuiThread(), 0);
+        QCOMPARE(m_server->requestCount(), 1);
+        QTRY_VERIFY(!thread.isRunning());
     }
 
     void refusedBanners()
@@ -274,7 +286,7 @@ private slots:
     // A picture the same address would only send again is left out for good, reported
     // once, and its piece removed; the banner after it still arrives. An answer that
     // never ends is stopped at the byte cap; a picture whose header declares more than
-    // the side limit is refused before it is decoded.
+    // the side limit, or that is no PNG or JPEG, is refused before it is decoded.
     void pictureLeftOut_data()
     {
         QTest::addColumn<QString>("leftOutPath");
@@ -286,6 +298,9 @@ private slots:
         QTest::newRow("declares 16384 pixels a side")
             << QStringLiteral("/bomb.png") << false << vyPictureBombPng(16384)
             << QStringLiteral("picture refused, 16384x16384 is more than 4096 pixels a side: ");
+        // Decoded, it would hold the worker for half a minute.
+        QTest::newRow("a GIF") << QStringLiteral("/slow.gif") << false << vyPictureBombGif(1024, 1024 * 1024)
+                               << QStringLiteral("picture refused, not a PNG or JPEG: ");
     }
 
     void pictureLeftOut()
@@ -356,23 +371,60 @@ private slots:
         QCOMPARE(deliveries.list.size(), 1);
     }
 
-    // A picture on its way to the GUI thread when the batch is aborted is not shown.
+    // A picture on its way to the GUI thread when the batch is aborted is not shown,
+    // whether it was downloaded or found in the cache.
+    void abortDropsPicturesOnTheirWay_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("downloaded") << false;
+        QTest::newRow("cached") << true;
+    }
+
     void abortDropsPicturesOnTheirWay()
     {
+        QFETCH(bool, cached);
+        VYDecodeCount decodes;
         m_server->addFile(QStringLiteral("/late.png"), pngBytes(QSize(30, 30)));
         VYImageThread thread;
         Deliveries deliveries(&thread);
         const VYBarNewsModel model = banner(m_server->url(QStringLiteral("/late.png")));
+        if (cached)
+            QVERIFY(writeFile(cachePathOf(model.imgUrl), pngBytes(QSize(30, 30))));
         QCOMPARE(thread.addModel(&model), 0);
-        // No event is processed here: the delivery stays queued.
+        // Hands the banner over to the worker; from here on no event is processed, so
+        // the delivery stays queued.
+        QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        while (!QFile::exists(cachePathOf(model.imgUrl)) && clock.elapsed() < 5000)
+        while (thread.isRunning() && clock.elapsed() < 10000)
             QThread::msleep(5);
-        QVERIFY(QFile::exists(cachePathOf(model.imgUrl)));
+        QVERIFY(!thread.isRunning());
+        QCOMPARE(decodes.decodes(), 1);
+        QCOMPARE(m_server->requestCount(), cached ? 0 : 1);
         thread.abort();
         QTest::qWait(200);
         QVERIFY(deliveries.list.isEmpty());
+    }
+
+    // Banners added before an abort in the same pass of the event loop never reach the
+    // worker; those added after it are numbered from 0.
+    void abortDropsBannersNotHandedOverYet()
+    {
+        VYImageThread thread;
+        Deliveries deliveries(&thread);
+        const VYBarNewsModel dropped = banner(m_server->url(QStringLiteral("/dropped.png")));
+        const VYBarNewsModel kept = banner(m_server->url(QStringLiteral("/kept.png")));
+        for (const VYBarNewsModel *model : {&dropped, &kept})
+            QVERIFY(writeFile(cachePathOf(model->imgUrl), pngBytes(QSize(30, 30))));
+        QCOMPARE(thread.addModel(&dropped), 0);
+        thread.abort();
+        QCOMPARE(thread.addModel(&kept), 0);
+        QTRY_VERIFY(!deliveries.list.isEmpty());
+        QTRY_VERIFY(!thread.isRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(deliveries.list.size(), 1);
+        QCOMPARE(deliveries.list.first().index, 0);
+        QCOMPARE(deliveries.list.first().url, kept.clickUrl);
     }
 
     // A cached file that does not decode, and a piece left by a killed process, are

@@ -356,6 +356,7 @@ void TestVYAnimateBgOwnFiles::readSlogan(const QString &path)
     VYExtentdWidget column;
     column.setImage(red);
     column.setImage(path);
+    QTRY_VERIFY(!column.isImagePending());
     QCOMPARE(shownColour(column.imageLabelWidget()), qRgb(255, 0, 0));
 }
 

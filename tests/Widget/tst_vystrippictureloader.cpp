@@ -18,6 +18,13 @@ QByteArray pngOf(const QSize &size)
     return vyPngBytes(size, qRgb(200, 60, 30));
 }
 
+QByteArray progressiveJpegOf(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 60, 30));
+    return vyProgressiveJpeg(picture);
+}
+
 // Runs the loader's pass and waits for its end.
 bool runPass(VYStripPictureLoader &loader)
 {
@@ -52,8 +59,8 @@ class TstVYStripPictureLoader : public QObject
 
 private slots:
     // Each picture is decoded on the loader's thread at the side it is shown, aspect
-    // kept; one that declares more than 1024 pixels a side is refused unread, reported
-    // once, and left out like one that is missing or no picture.
+    // kept; one that declares more than 1024 pixels a side, or that is no PNG or JPEG,
+    // is refused unread, reported once, and left out like one that is missing.
     void decodesAtTheShownSide_data()
     {
         QTest::addColumn<QByteArray>("bytes");  // null: no file
@@ -66,7 +73,11 @@ private slots:
         QTest::newRow("one pixel past the limit") << pngOf(QSize(1, 1025)) << 28 << QSize() << "1x1025 is more than 1024";
         QTest::newRow("at the banners' limit") << vyPictureBombPng(4096) << 128 << QSize()
                                                << "4096x4096 is more than 1024";
-        QTest::newRow("not a picture") << QByteArray("<html>404</html>") << 28 << QSize() << "";
+        QTest::newRow("progressive JPEG") << progressiveJpegOf(QSize(40, 80)) << 28 << QSize(14, 28) << "";
+        // Decoded, it would hold the pass for half a minute.
+        QTest::newRow("GIF refused") << vyPictureBombGif(16, 1024 * 1024) << 28 << QSize() << "not a PNG or JPEG";
+        QTest::newRow("not a picture refused") << QByteArray("<html>404</html>") << 28 << QSize()
+                                               << "not a PNG or JPEG";
         QTest::newRow("missing") << QByteArray() << 28 << QSize() << "";
     }
 

@@ -10,6 +10,7 @@
 #include "Widget/Home/VYHomeWidget.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,23 +20,28 @@ namespace {
 const char kStaticBackground[] = ":/vy/backgroud/home.png";
 
 // The part of the picture that the window shows (it draws frames at their own size
-// from its top-left corner), decoded alone.
-QImage decodeShownPart(QImageReader &reader, QSize *refusedSize)
+// from its top-left corner), decoded alone; refused pictures as VYPictureReader refuses
+// them (check and declared then tell why).
+QImage decodeShownPart(const QByteArray &bytes, const QString &path, int *check, QSize *declared)
 {
-    const QSize claimed = VYPictureReader::declaredSize(reader);
-    if (!claimed.isValid())
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize claimed;
+    const int checked = VYPictureReader::check(bytes, VYPictureReader::kMaxSide, reader, claimed);
+    if (check)
+        *check = checked;
+    if (declared)
+        *declared = claimed;
+    if (checked != VYPictureReader::Decodable)
         return QImage();
-    if (!VYPictureReader::isWithinLimit(claimed)) {
-        if (refusedSize)
-            *refusedSize = claimed;
-        return QImage();
-    }
     const QRect window(0, 0, VYHomeWidget::kWidth, VYHomeWidget::kHeight);
     const QRect shown = QRect(QPoint(0, 0), claimed).intersected(window);
     if (shown.size() != claimed)
         reader.setClipRect(shown);
     QImage picture;
-    if (!reader.read(&picture))
+    if (!VYPictureReader::decode(reader, path, picture))
         return QImage();
     return picture;
 }
@@ -100,7 +106,7 @@ bool VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
     if (VYPictureReader::isWithinLimit(sloganSize))
         emit sloganChanged(slogan);
     else
-        reportRefusedPicture(slogan, sloganSize);
+        reportRefusedPicture(slogan, VYPictureReader::TooLarge, sloganSize);
     m_frameCount = int(qint64(durationInSecond) * frameRate);
     m_frameIndex = 1;
     m_queue->clear();
@@ -238,41 +244,44 @@ QImage VYAnimateBgPlayer::prepareReporting(const QString &path)
 {
     if (const FrameHold hold = s_frameHoldForTest)
         hold(path);
-    QSize refused;
-    QImage picture = prepareFrame(path, &refused);
-    if (refused.isValid())
-        reportRefusedPicture(path, refused);
+    int check = VYPictureReader::Decodable;
+    QSize declared;
+    QImage picture = prepareFrame(path, &check, &declared);
+    if (VYPictureReader::isRefusal(check))
+        reportRefusedPicture(path, check, declared);
     return picture;
 }
 
 // Any thread.
-void VYAnimateBgPlayer::reportRefusedPicture(const QString &path, const QSize &claimed)
+void VYAnimateBgPlayer::reportRefusedPicture(const QString &path, int check, const QSize &declared)
 {
     if (m_refusalReported.exchange(true))
         return;
-    const QString message = QStringLiteral("animateBg picture larger than %1 pixels a side left out:%2x%3,%4")
-                                .arg(VYPictureReader::kMaxSide)
-                                .arg(claimed.width())
-                                .arg(claimed.height())
-                                .arg(path);
+    const QString message = check == VYPictureReader::TooLarge
+        ? QStringLiteral("animateBg picture larger than %1 pixels a side left out:%2x%3,%4")
+              .arg(VYPictureReader::kMaxSide)
+              .arg(declared.width())
+              .arg(declared.height())
+              .arg(path)
+        : QStringLiteral("animateBg picture left out, %1:%2")
+              .arg(VYPictureReader::refusalText(check, declared, VYPictureReader::kMaxSide), path);
     VYEventReport::reportServerErrorMessage(message.toUtf8().constData(), -1);
 }
 
-QImage VYAnimateBgPlayer::prepareFrame(const QString &path, QSize *refusedSize)
+QImage VYAnimateBgPlayer::prepareFrame(const QString &path, int *check, QSize *declared)
 {
     QByteArray bytes;
     if (VYPlatformOwnFile::read(path, VYAnimateBgManager::kMaxPictureBytes, bytes) != VYPlatformOwnFile::Ok)
         return QImage();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return cutCorners(decodeShownPart(reader, refusedSize));
+    return cutCorners(decodeShownPart(bytes, path, check, declared));
 }
 
 QImage VYAnimateBgPlayer::prepareStaticBackground()
 {
-    QImageReader reader(QString::fromLatin1(kStaticBackground));
-    return cutCorners(decodeShownPart(reader, nullptr));
+    QFile file(QString::fromLatin1(kStaticBackground));
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    return cutCorners(decodeShownPart(file.readAll(), file.fileName(), nullptr, nullptr));
 }
 
 // Only the four corner squares are touched.

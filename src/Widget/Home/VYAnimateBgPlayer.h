@@ -78,9 +78,11 @@ public:
     // The frame at path as the worker prepares it for paint(): the part the window
     // shows, decoded alone, in the window's format, with the window's rounded corners
     // cut out. Null when it is not a regular file within the picture limit or will not
-    // load, or when its header claims more than VYPictureReader::kMaxSide pixels a side
-    // (refusedSize then tells the claim; the player reports that once per animation).
-    static QImage prepareFrame(const QString &path, QSize *refusedSize = nullptr);
+    // load, or when VYPictureReader::check refuses it: not a PNG or JPEG, a JPEG of too
+    // many scans, or a header that claims more than VYPictureReader::kMaxSide pixels a
+    // side (check and declared then tell the refusal; the player reports the first
+    // refusal of an animation).
+    static QImage prepareFrame(const QString &path, int *check = nullptr, QSize *declared = nullptr);
 
 signals:
     // A new picture is due: the window repaints.
@@ -97,7 +99,7 @@ private:
     static QImage cutCorners(QImage picture);
     // prepareFrame on the worker, reporting the first frame of the animation it refuses.
     QImage prepareReporting(const QString &path);
-    void reportRefusedPicture(const QString &path, const QSize &claimed);
+    void reportRefusedPicture(const QString &path, int check, const QSize &declared);
 
     QTimer *m_timer = nullptr;
     bool m_switchOn = false;

@@ -3,6 +3,7 @@
 #include "Common/VYPictureReader.h"
 #include "Update/VYAnimateBgManager.h"
 #include "Widget/Home/VYHomeWidget.h"
+#include "Widget/VYPictureWorker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +18,16 @@ void setPictureIfLoaded(QLabel *label, const QPixmap &picture)
 }
 
 // The slogan at its own size, cut to what the label shows: the label takes the
-// picture's size within its bounds and stretches the picture to it.
-QPixmap sloganPicture(const QString &path)
+// picture's size within its bounds and stretches the picture to it. Worker thread.
+QImage sloganPicture(const QString &path)
 {
+    const QSize bounds(VYHomeWidget::kWidth, VYExtentdWidget::kImageMaxHeight);
+    // One that tells no size is refused by the reader, or does not decode.
     const QSize declared = VYAnimateBgManager::pictureDeclaredSize(path);
-    if (!declared.isValid())
-        return QPixmap();
-    const QSize shown = declared.boundedTo(QSize(VYHomeWidget::kWidth, VYExtentdWidget::kImageMaxHeight));
-    return VYPictureReader::readPixmap(path, VYAnimateBgManager::kMaxPictureBytes, shown, Qt::IgnoreAspectRatio);
+    const QSize shown = declared.isValid() ? declared.boundedTo(bounds) : bounds;
+    QImage picture;
+    VYPictureReader::read(path, VYAnimateBgManager::kMaxPictureBytes, shown, Qt::IgnoreAspectRatio, picture);
+    return picture;
 }
 }
 
@@ -51,6 +54,10 @@ VYExtentdWidget::VYExtentdWidget(QWidget *parent)
     layout->addLayout(logoRow);
     layout->addStretch();
     layout->addWidget(imageLabel, 0, Qt::AlignBottom | Qt::AlignHCenter);
+
+    m_sloganWorker = new VYPictureWorker(this);
+    connect(m_sloganWorker, &VYPictureWorker::decoded, this,
+            [this](const QImage &picture) { setPictureIfLoaded(imageLabel, QPixmap::fromImage(picture)); });
 }
 
 void VYExtentdWidget::setLogo(const QString &path)
@@ -62,5 +69,10 @@ void VYExtentdWidget::setLogo(const QString &path)
 void VYExtentdWidget::setImage(const QString &path)
 {
     if (!path.isEmpty())
-        setPictureIfLoaded(imageLabel, sloganPicture(path));
+        m_sloganWorker->request([path] { return sloganPicture(path); });
+}
+
+bool VYExtentdWidget::isImagePending() const
+{
+    return m_sloganWorker->pending() > 0;
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class VYPictureWorker;
 
 // The main window's left column: the logo at the top and, while an animated
 // background plays, its slogan picture at the bottom.
@@ -20,8 +21,11 @@ public:
     void setLogo(const QString &path);
     // The slogan is a file of the animation's cache, read as one (VYPictureReader,
     // within VYAnimateBgManager::kMaxPictureBytes) and decoded at most at the size the
-    // label can show: the window's width and kImageMaxHeight.
+    // label can show: the window's width and kImageMaxHeight. It is decoded off the GUI
+    // thread and shown once it is ready, slogans in the order set.
     void setImage(const QString &path);
+    // A slogan set is still being decoded.
+    bool isImagePending() const;
 
     QLabel *logoLabelWidget() const { return logoLabel; }
     QLabel *imageLabelWidget() const { return imageLabel; }
@@ -29,4 +33,5 @@ public:
 private:
     QLabel *logoLabel = nullptr;
     QLabel *imageLabel = nullptr;
+    VYPictureWorker *m_sloganWorker = nullptr;
 };

@@ -2,6 +2,8 @@
 #include "Update/VYAnimateBgManager.h"
 #include "Common/VYPictureReader.h"
 #include "Widget/Home/VYAnimateBgPlayer.h"
+#include "support/VYPictureBomb.h"
+#include "support/VYTestFiles.h"
 #include "support/VYTestRoots.h"
 #include "support/VYTrackCapture.h"
 
@@ -138,6 +140,7 @@ private slots:
     void firstFrameOfARunIsNotWaitedFor();
     void frameNotReadyLeavesTheOneBefore();
     void picturesAreBoundedByTheirClaimedAndShownSizes();
+    void framesOfSlowFormatsLeftOut();
 
 private:
     QString folder() const { return VYSystem::instance()->getAnimateBgResPath() + QLatin1Char('/') + kMd5; }
@@ -387,6 +390,33 @@ void TestVYAnimateBgPlayer::picturesAreBoundedByTheirClaimedAndShownSizes()
     }
     QCOMPARE(slogans.count(), 0);
     QCOMPARE(tracks.events(90002).size(), 1);
+}
+
+// A frame that is no PNG or JPEG (a GIF that Qt would take half a minute over), or a
+// JPEG of more scans than a real picture has, is left out at once, undecoded, and the
+// animation's first refusal is reported; the frames after it still play.
+void TestVYAnimateBgPlayer::framesOfSlowFormatsLeftOut()
+{
+    const QString slow = m_roots->root() + QStringLiteral("/slow");
+    QDir().mkpath(slow);
+    writeFrame(slow + QStringLiteral("/slogan.png"), QSize(16, 8), 0);
+    QVERIFY(vyWriteTestFile(VYAnimateBgManager::framePath(slow, 1), vyPictureBombGif(1024, 1024 * 1024)));
+    QVERIFY(vyWriteTestFile(VYAnimateBgManager::framePath(slow, 2), vyManyScanJpeg(1024, 500)));
+    writeFrame(VYAnimateBgManager::framePath(slow, 3), kFrameSize, 3);
+    VYTrackCapture tracks;
+    VYAnimateBgPlayer player;
+    player.startAnimateBg(slow, 3, 1);
+    stopTimer(player);
+    QTRY_VERIFY(player.currentPicture().isNull() && player.shownFrameIndex() == 1);
+    tick(player);
+    QTRY_VERIFY(player.currentPicture().isNull() && player.shownFrameIndex() == 2);
+    tick(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 3);
+    const QList<QJsonObject> sent = tracks.events(90002);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].value("msg").toString(),
+             QStringLiteral("animateBg picture left out, not a PNG or JPEG:")
+                 + VYAnimateBgManager::framePath(slow, 1));
 }
 
 QTEST_MAIN(TestVYAnimateBgPlayer)

@@ -1,9 +1,22 @@
 #include "Widget/Home/VYExtentdWidget.h"
+#include "support/VYDecodeCount.h"
+#include "support/VYPictureBomb.h"
 #include "support/VYTestFiles.h"
 #include "support/VYTestRoots.h"
+#include "support/VYTrackCapture.h"
 
 #include <QLabel>
 #include <QtTest>
+
+namespace {
+constexpr int kServerError = 90002;
+
+QRgb shownColour(const QLabel *label)
+{
+    const QImage picture = label->pixmap(Qt::ReturnByValue).toImage();
+    return picture.isNull() ? 0 : picture.pixel(picture.width() / 2, picture.height() / 2);
+}
+}
 
 class TestVYExtentdWidget : public QObject
 {
@@ -22,7 +35,8 @@ private slots:
     }
 
     // The label stretches its picture to its own size, at most the window's width and
-    // kImageMaxHeight: the picture is kept at that size, never at a larger one.
+    // kImageMaxHeight: the picture is kept at that size, never at a larger one. It is
+    // decoded off the GUI thread.
     void sloganIsDecodedAtTheSizeShown()
     {
         QFETCH(QSize, declared);
@@ -31,11 +45,47 @@ private slots:
         QVERIFY(roots.isValid());
         const QString slogan = roots.root() + QStringLiteral("/slogan.png");
         QVERIFY(vyWriteTestFile(slogan, vyPngBytes(declared, qRgb(0xf2, 0xb5, 0x52))));
+        VYDecodeCount decodes;
         VYExtentdWidget column;
         column.setImage(slogan);
+        QTRY_VERIFY(!column.imageLabelWidget()->pixmap(Qt::ReturnByValue).isNull());
         const QPixmap shown = column.imageLabelWidget()->pixmap(Qt::ReturnByValue);
         QCOMPARE(shown.size(), kept);
         QCOMPARE(shown.toImage().pixel(kept.width() / 2, kept.height() / 2), qRgb(0xf2, 0xb5, 0x52));
+        QCOMPARE(decodes.decodes(), 1);
+        QCOMPARE(decodes.onGuiThread(), 0);
+    }
+
+    // A slogan that is no PNG or JPEG (a GIF Qt would take half a minute over), or a JPEG
+    // of more scans than a real picture has, is refused undecoded and reported: the
+    // column keeps the slogan it showed.
+    void refusedSloganKeepsThePictureShown_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("GIF") << vyPictureBombGif(1024, 1024 * 1024) << "not a PNG or JPEG";
+        QTest::newRow("JPEG of 2000 scans") << vyManyScanJpeg(4096, 2000) << "a JPEG of more than 32 scans";
+    }
+
+    void refusedSloganKeepsThePictureShown()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, report);
+        VYTestRoots roots;
+        QVERIFY(roots.isValid());
+        const QString red = roots.root() + QStringLiteral("/red.png");
+        const QString slogan = roots.root() + QStringLiteral("/slogan.png");
+        QVERIFY(vyWriteTestFile(red, vyPngBytes(QSize(40, 20), qRgb(255, 0, 0))));
+        QVERIFY(vyWriteTestFile(slogan, bytes));
+        VYTrackCapture tracks;
+        VYExtentdWidget column;
+        column.setImage(red);
+        column.setImage(slogan);
+        QTRY_VERIFY(!column.isImagePending());
+        QCOMPARE(shownColour(column.imageLabelWidget()), qRgb(255, 0, 0));
+        const QList<QJsonObject> sent = tracks.events(kServerError);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].value("msg").toString(), QStringLiteral("picture refused, %1: slogan.png").arg(report));
     }
 };
 

@@ -126,6 +126,7 @@ private slots:
         column.setImage(missing);
         column.setImage(QString());
         column.setLogo(missing);
+        QTRY_VERIFY(!column.isImagePending());
         QCOMPARE(shownColour(column.imageLabelWidget()), QColor(Qt::red).rgb());
         QCOMPARE(shownColour(column.logoLabelWidget()), QColor(Qt::blue).rgb());
         QCOMPARE(column.logoLabelWidget()->size(), QSize(178, 40));
