@@ -264,19 +264,16 @@ private slots:
         VYImageThread thread;
         Deliveries deliveries(&thread);
         const VYBarNewsModel model = banner(m_server->url(QStringLiteral("/missing.png")));
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(thread.addModel(&model), 0);
-        QList<qint64> requestTimes;
-        while (requestTimes.size() < 3 && clock.elapsed() < 10000) {
-            if (m_server->requests(QStringLiteral("/missing.png")).size() > requestTimes.size())
-                requestTimes << clock.elapsed();
-            QTest::qWait(5);
-        }
-        QCOMPARE(requestTimes.size(), 3);
-        // 300 ms, then 600 ms between the tries (less the polling step).
-        QVERIFY2(requestTimes.at(1) - requestTimes.at(0) >= 290, qPrintable(QString::number(requestTimes.at(1))));
-        QVERIFY2(requestTimes.at(2) - requestTimes.at(1) >= 590, qPrintable(QString::number(requestTimes.at(2))));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests(QStringLiteral("/missing.png")).size() >= 3, 10000);
+        const QList<VYTestHttpServer::Request> tries = m_server->requests(QStringLiteral("/missing.png"));
+        // 300 ms, then 600 ms between the tries, as the server saw them: each try is
+        // recorded before its answer, so a busy machine can only lengthen the gaps (a
+        // few ms are left for a coarse timer).
+        const qint64 firstGap = tries.at(1).receivedAtMs - tries.at(0).receivedAtMs;
+        const qint64 secondGap = tries.at(2).receivedAtMs - tries.at(1).receivedAtMs;
+        QVERIFY2(firstGap >= 290, qPrintable(QString::number(firstGap)));
+        QVERIFY2(secondGap >= 590, qPrintable(QString::number(secondGap)));
         QVERIFY(deliveries.list.isEmpty());
         QVERIFY(!QFile::exists(cachePathOf(model.imgUrl)));
         thread.abort();

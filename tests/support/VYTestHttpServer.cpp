@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -187,6 +188,9 @@ void VYTestHttpServer::Core::onReadyRead(const std::shared_ptr<Connection> &conn
     if (!parseRequest(*connection, &request))
         return;
     connection->requestDone = true;
+    QElapsedTimer clock;
+    clock.start();
+    request.receivedAtMs = clock.msecsSinceReference();
     connection->answer = buildAnswer(request);
     {
         QMutexLocker locker(&mutex);

@@ -43,6 +43,9 @@ public:
         QByteArray path;    // without the query
         HeaderList headers; // in the order received
         QByteArray body;
+        // When the server had read it, in ms of a monotonic clock (QElapsedTimer's
+        // msecsSinceReference), before it answered.
+        qint64 receivedAtMs = 0;
 
         // The first value of a header (name case-insensitive); null when absent.
         QByteArray header(const QByteArray &name) const;

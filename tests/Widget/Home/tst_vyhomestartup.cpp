@@ -71,18 +71,18 @@ QByteArray newsDocument(const QString &bannerUrl)
     return text.replace('\'', '"');
 }
 
-// Arrival times (ms since the timer started) of the requests for a path, as seen by
-// polling while the event loop runs, until count requests came or timeoutMs passed.
-QList<qint64> waitForRequests(const VYTestHttpServer &server, const QString &path, int count, int timeoutMs,
-                              const QElapsedTimer &clock)
+// The times at which the server read the first count requests for a path
+// (receivedAtMs: taken before it answered, so a busy machine can only lengthen the
+// gaps), or of those that came within timeoutMs.
+QList<qint64> waitForRequests(const VYTestHttpServer &server, const QString &path, int count, int timeoutMs)
 {
-    QList<qint64> times;
-    while (times.size() < count && clock.elapsed() < timeoutMs) {
-        const int seen = server.requests(path).size();
-        while (times.size() < seen)
-            times.append(clock.elapsed());
+    QElapsedTimer clock;
+    clock.start();
+    while (server.requests(path).size() < count && clock.elapsed() < timeoutMs)
         QTest::qWait(2);
-    }
+    QList<qint64> times;
+    for (const VYTestHttpServer::Request &request : server.requests(path).mid(0, count))
+        times.append(request.receivedAtMs);
     return times;
 }
 
@@ -221,10 +221,8 @@ private slots:
         failing.status = 500;
         if (failures > 0)
             m_server.setBehaviour(indexPath(), failing);
-        QElapsedTimer clock;
-        clock.start();
         openWindow();
-        QCOMPARE(waitForRequests(m_server, indexPath(), failures, 30000, clock).size(), failures);
+        QCOMPARE(waitForRequests(m_server, indexPath(), failures, 30000).size(), failures);
         m_server.clearBehaviour(indexPath());
 
         QTRY_COMPARE(crashSwitchEvents(m_tracks),
@@ -250,10 +248,8 @@ private slots:
     void newsIsRetriedUntilItParses()
     {
         m_server.addFile(newsPath(), "no news today");
-        QElapsedTimer clock;
-        clock.start();
         openWindow();
-        const QList<qint64> times = waitForRequests(m_server, newsPath(), 2, 30000, clock);
+        const QList<qint64> times = waitForRequests(m_server, newsPath(), 2, 30000);
         QCOMPARE(times.size(), 2);
         QVERIFY2(times.at(1) - times.at(0) >= kNewsRetryMs, qPrintable(QString::number(times.at(1) - times.at(0))));
         QTRY_COMPARE(m_tracks.events(10008).size(), 2);
