@@ -251,7 +251,9 @@ private slots:
         openWindow();
         const QList<qint64> times = waitForRequests(m_server, newsPath(), 2, 30000);
         QCOMPARE(times.size(), 2);
-        QVERIFY2(times.at(1) - times.at(0) >= kNewsRetryMs, qPrintable(QString::number(times.at(1) - times.at(0))));
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(times.at(1) - times.at(0) >= kNewsRetryMs * 95 / 100,
+                 qPrintable(QString::number(times.at(1) - times.at(0))));
         QTRY_COMPARE(m_tracks.events(10008).size(), 2);
         const QJsonObject failure = m_tracks.events(10008).first();
         QCOMPARE(failure.value(QStringLiteral("code")).toInt(-1), 0);
