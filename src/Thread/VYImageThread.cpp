@@ -159,11 +159,11 @@ void VYImageThread::run()
     }
     VY_LOG_I("ImageThread run Size:%d,bAbort:%d", queued, 0);
     int failuresInRow = 0;
-    bool cacheTried = false;
-    while (std::unique_ptr<VYBarNewsModel> banner = takeNextBanner(generation, cacheTried)) {
+    bool fromDownloadQueue = false;
+    while (std::unique_ptr<VYBarNewsModel> banner = takeNextBanner(generation, fromDownloadQueue)) {
         QImage image;
         // A cache file that is missing or does not decode is downloaded.
-        if (!cacheTried) {
+        if (!fromDownloadQueue) {
             if (readCachedPicture(*banner, image))
                 postDelivery(*banner, image, generation);
             else
@@ -192,12 +192,12 @@ void VYImageThread::run()
     }
 }
 
-std::unique_ptr<VYBarNewsModel> VYImageThread::takeNextBanner(quint64 &generation, bool &cacheTried)
+std::unique_ptr<VYBarNewsModel> VYImageThread::takeNextBanner(quint64 &generation, bool &fromDownloadQueue)
 {
     QMutexLocker locker(&m_mutex);
     generation = m_generation;
-    cacheTried = m_cacheQueue.isEmpty();
-    if (!cacheTried)
+    fromDownloadQueue = m_cacheQueue.isEmpty();
+    if (!fromDownloadQueue)
         return std::unique_ptr<VYBarNewsModel>(m_cacheQueue.takeFirst());
     if (!m_downloadQueue.isEmpty())
         return std::unique_ptr<VYBarNewsModel>(m_downloadQueue.takeFirst());

@@ -72,8 +72,9 @@ private:
     // GUI thread: queues the banners added since the last hand-over and starts the
     // worker when it is needed.
     void handOverAdded();
-    // cacheTried tells whether the banner comes from the download queue.
-    std::unique_ptr<VYBarNewsModel> takeNextBanner(quint64 &generation, bool &cacheTried);
+    // The next banner: those whose cached picture is still to be tried come first;
+    // fromDownloadQueue tells which queue it came from.
+    std::unique_ptr<VYBarNewsModel> takeNextBanner(quint64 &generation, bool &fromDownloadQueue);
     bool readCachedPicture(const VYBarNewsModel &banner, QImage &image);
     QSize pictureSize();
     Fetch downloadPicture(const VYBarNewsModel &banner, quint64 generation, QImage &image);
