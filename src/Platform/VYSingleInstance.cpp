@@ -5,12 +5,12 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSharedMemory>
 #include <QSystemSemaphore>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -42,25 +42,30 @@ void atStage(VYSingleInstance::ClaimStage stage)
         hook(stage);
 }
 
-// The pid in the segment stands for a running launcher only when that process runs
-// our own executable (its file may since have been replaced by an update). A killed
-// launcher that its parent has not reaped yet has no executable any more, and after a
-// crash the pid may have gone to another program. A launcher in another user
-// namespace (a sandbox) hides its executable: there a running process that this user
-// may signal (no other user's) and that has our command name counts.
+QString executableFileName(qint64 pid)
+{
+    return QFileInfo(VYPlatformProcessList::executablePath(pid)).fileName();
+}
+
+// The pid in the segment stands for a running launcher when it is a live process of
+// this user (one it may signal, and no zombie: a killed launcher not yet reaped) that
+// runs a program by our name: our own executable (its file may since have been
+// replaced by an update), a copy of it at another path (an older download, another
+// disk), or one with our command name, which is all a launcher in another user
+// namespace (a sandbox) shows of its hidden executable. After a crash the pid may have
+// gone to another program.
 bool ownerRuns(qint64 pid)
 {
     const qint64 ownPid = QCoreApplication::applicationPid();
-    if (pid <= 0 || pid == ownPid)
-        return false;
-    int error = 0;
-    const QString executable = VYPlatformProcessList::executablePath(pid, &error);
-    if (!executable.isEmpty())
-        return executable == VYPlatformProcessList::executablePath(ownPid);
-    if (error != EACCES || ::kill(pid_t(pid), 0) != 0)
+    if (pid <= 0 || pid == ownPid || ::kill(pid_t(pid), 0) != 0)
         return false;
     const VYPlatformProcessList::Status owner = VYPlatformProcessList::status(pid);
-    return owner.running && owner.commandName == VYPlatformProcessList::status(ownPid).commandName;
+    if (!owner.running)
+        return false;
+    if (owner.commandName == VYPlatformProcessList::status(ownPid).commandName)
+        return true;
+    const QString fileName = executableFileName(pid);
+    return !fileName.isEmpty() && fileName == executableFileName(ownPid);
 }
 
 qint64 readPid(QSharedMemory &segment)

@@ -170,6 +170,9 @@ class TstVYSingleInstance : public QObject
 {
     Q_OBJECT
 
+    // Where a launcher of copyAtAnotherPathGivesWay starts from.
+    enum Program { ThisExecutable, Copy, LinkToCopy };
+
     static void sandboxRows()
     {
         QTest::addColumn<bool>("sandboxed");
@@ -282,6 +285,42 @@ private slots:
 
         VYChildProcess later(program, QString(), {QStringLiteral("--claim"), key});
         QCOMPARE(later.waitForExit(), 1);
+        QCOMPARE(VYSingleInstance::ownerPid(key), owner.pid());
+    }
+
+    void copyAtAnotherPathGivesWay_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("later");
+        QTest::newRow("copy runs, a start of this one gives way") << int(Copy) << int(ThisExecutable);
+        QTest::newRow("this one runs, a start of the copy gives way") << int(ThisExecutable) << int(Copy);
+        // The command name is then the link's; the executable's file name is still ours.
+        QTest::newRow("this one runs, a start of the copy through a link of another name gives way")
+            << int(ThisExecutable) << int(LinkToCopy);
+    }
+
+    // A second copy of the launcher (an older download, one on another disk) shares the
+    // records, install folder and download cache: it is one launcher with the first.
+    void copyAtAnotherPathGivesWay()
+    {
+        QFETCH(int, first);
+        QFETCH(int, later);
+        QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/copy-XXXXXX"));
+        QVERIFY(folder.isValid());
+        const QString self = QCoreApplication::applicationFilePath();
+        const QString copy = folder.filePath(QFileInfo(self).fileName());
+        const QString link = folder.filePath(QStringLiteral("launcher-link"));
+        QVERIFY(QFile::copy(self, copy));
+        QVERIFY(QFile::link(copy, link));
+        const QString programs[] = {self, copy, link};
+        const QString key = newKey();
+        const SegmentRemover remover(key, false);
+        VYChildProcess owner(programs[first], QString(), {QStringLiteral("--claim-as"), QString::number(::geteuid()), key});
+        QVERIFY(owner.process().waitForReadyRead(20000));
+        QCOMPARE(owner.process().readLine().trimmed(), QByteArray("owner"));
+
+        VYChildProcess laterStart(programs[later], QString(), {QStringLiteral("--claim"), key});
+        QCOMPARE(laterStart.waitForExit(), 1);
         QCOMPARE(VYSingleInstance::ownerPid(key), owner.pid());
     }
 
