@@ -414,10 +414,12 @@ void VYGameDownManager::addDownloadFinishedFileSize(qint64 size, QString filePat
     emit downloadFilesDone();
 }
 
-// The file is not downloaded in this run: the user sees which one, to repair its place.
-void VYGameDownManager::addDownloadFailedFile(QString filePath)
+// The file is not downloaded in this run: the user sees which one, where and why, to
+// repair its place.
+void VYGameDownManager::addDownloadFailedFile(QString filePath, QString cachePath, int errorCode)
 {
-    VYLogDialog::instance()->addLog(QStringLiteral("%1 download failed").arg(filePath));
+    VYLogDialog::instance()->addLog(QStringLiteral("%1 download failed, cannot open %2: %3")
+                                        .arg(filePath, cachePath, qt_error_string(errorCode)));
 }
 
 // --- Download time ---

@@ -57,8 +57,9 @@ public slots:
     void onDownloadInfoTimer();
     void addProgressDownloadSize(qint64 size, qint64 progressValue);
     void addDownloadFinishedFileSize(qint64 size, QString filePath);
-    // A download thread gave filePath up: its place in the download cache cannot be used.
-    void addDownloadFailedFile(QString filePath);
+    // A download thread gave filePath up: its copy in the download cache, cachePath,
+    // cannot be opened (errorCode is the errno).
+    void addDownloadFailedFile(QString filePath, QString cachePath, int errorCode);
     void onCdnChosen(const QString *url);
     // A download thread met a full disk: the download stops and the low-disk notice shows.
     void onDiskFull();

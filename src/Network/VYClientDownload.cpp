@@ -53,6 +53,7 @@ int VYClientDownload::download(qint64 startOffset, const QString &targetPath, qi
         QMutexLocker locker(&m_fileLock);
         m_aborted = false;
     }
+    m_openErrorCode = 0;
     if (m_urlText.isEmpty())
         return -1;
     const QUrl url = QUrl::fromUserInput(m_urlText);
@@ -77,6 +78,11 @@ int VYClientDownload::download(qint64 startOffset, const QString &targetPath, qi
     return sendRequest();
 }
 
+int VYClientDownload::openErrorCode() const
+{
+    return m_openErrorCode;
+}
+
 bool VYClientDownload::openTargetFile(const QString &targetPath)
 {
     QMutexLocker locker(&m_fileLock);
@@ -91,10 +97,9 @@ bool VYClientDownload::openTargetFile(const QString &targetPath)
     m_targetPath = targetPath;
     // Unbuffered: each chunk goes straight to the disk, and a failed write shows at
     // once. A link left in the target's place is never written through.
-    int errorCode = 0;
-    if (VYPlatformFile::openForAppendNoFollow(*m_file, targetPath, &errorCode))
+    if (VYPlatformFile::openForAppendNoFollow(*m_file, targetPath, &m_openErrorCode))
         return true;
-    VY_LOG_W("open %s failed, errno:%d", qUtf8Printable(targetPath), errorCode);
+    VY_LOG_W("open %s failed, errno:%d", qUtf8Printable(targetPath), m_openErrorCode);
     return false;
 }
 

@@ -39,6 +39,9 @@ public:
     // 0 sent; -1 bad address or empty path or no reply; -2 target cannot be opened.
     // endOffset is exclusive; 0 or 1 asks for everything from startOffset on.
     int download(qint64 startOffset, const QString &targetPath, qint64 endOffset);
+    // The errno of the target's failed open when the last download() returned
+    // VYHttpOpenFileError; 0 otherwise.
+    int openErrorCode() const;
     // Nothing is reported afterwards; the bytes written so far stay. Any thread.
     void abort();
     // The watchdog period for the next request (5000 ms unless set).
@@ -87,6 +90,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     std::unique_ptr<QFile> m_file;
     QString m_targetPath;
+    int m_openErrorCode = 0;
     // Guards the target file, m_aborted and every start and stop of the watchdog.
     // No signal is emitted while it is held.
     QMutex m_fileLock;

@@ -13,6 +13,17 @@
 namespace {
 std::atomic<VYPlatformFile::FreeSpaceSource> g_freeSpaceSource{nullptr};
 std::atomic<VYPlatformFile::WriteFunction> g_writeFunction{nullptr};
+std::atomic<VYPlatformFile::OpenFunction> g_openFunction{nullptr};
+
+int openDescriptor(const char *path, int flags, int *errorCode)
+{
+    if (VYPlatformFile::OpenFunction function = g_openFunction.load(std::memory_order_acquire))
+        return function(path, flags, errorCode);
+    const int fd = ::open(path, flags, 0666);
+    if (fd < 0)
+        *errorCode = errno;
+    return fd;
+}
 
 // errno stays set when it fails.
 bool writeFully(int fd, const char *data, qint64 size)
@@ -83,10 +94,12 @@ bool VYPlatformFile::openForAppendNoFollow(QFile &file, const QString &path, int
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking, and a regular file only: a write to a FIFO in the file's place would
     // wait for a reader for ever.
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    int openError = 0;
+    const int fd =
+        openDescriptor(native.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, &openError);
     if (fd < 0) {
         if (errorCode)
-            *errorCode = errno;
+            *errorCode = openError;
         return false;
     }
     if (const int error = regularFileError(fd)) {
@@ -101,6 +114,30 @@ bool VYPlatformFile::openForAppendNoFollow(QFile &file, const QString &path, int
     if (errorCode)
         *errorCode = EIO;
     return false;
+}
+
+void VYPlatformFile::setOpenFunction(OpenFunction function)
+{
+    g_openFunction.store(function, std::memory_order_release);
+}
+
+bool VYPlatformFile::isUnusablePlaceError(int errorCode)
+{
+    switch (errorCode) {
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ELOOP:
+    case EROFS:
+    case ENAMETOOLONG:
+    case ENOTDIR:
+    case ENXIO:   // a socket or a device without its driver
+    case ENODEV:
+    case EINVAL:  // a name the file system does not take
+        return true;
+    default:
+        return false;
+    }
 }
 
 namespace {

@@ -14,6 +14,15 @@ public:
     // path's own place is refused, never followed (ELOOP), and so is anything but a
     // regular file (EACCES). On failure errorCode receives errno.
     static bool openForAppendNoFollow(QFile &file, const QString &path, int *errorCode);
+    // The open call of openForAppendNoFollow: the descriptor, or -1 with errorCode set to
+    // errno. Tests may replace it (an open that fails for a while).
+    using OpenFunction = int (*)(const char *path, int flags, int *errorCode);
+    static void setOpenFunction(OpenFunction function);
+    // An open refused for what stands at the path or on its way there (a folder, no
+    // permission, not a regular file, a link, a read-only file system, a name too long,
+    // a path through a file): no retry mends it. Any other failure (a full disk, too
+    // many open files, an interrupted open, no memory) may pass.
+    static bool isUnusablePlaceError(int errorCode);
     // Copies source over target through a temporary file beside the target, then a rename.
     // Reads source only when it is a regular file (a FIFO would hold the copy).
     static bool copyFileOverwrite(const QString &source, const QString &target, int *errorCode);

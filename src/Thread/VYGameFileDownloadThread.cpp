@@ -7,6 +7,7 @@
 #include "Model/VYGameFileMode.h"
 #include "Network/VYClientDownload.h"
 #include "Network/VYHttpResultCode.h"
+#include "Platform/VYPlatformFile.h"
 #include "Report/VYEventReport.h"
 #include "Report/VYTrackData.h"
 #include "Report/VYTrackEventId.h"
@@ -230,11 +231,11 @@ void VYGameFileDownloadThread::transferEntry(std::unique_ptr<VYGameFileMode> ent
     m_transferEnded = false;
     const int started = startDownload(url, cachedSize);
     if (started == VYHttpOpenFileError) {
-        // A folder, or a file that cannot be read or written, holds the copy's place:
+        // Something that cannot be opened holds the copy's place, or stands on its way:
         // no attempt can open it until the user repairs it. The failure handler has
         // reported it.
         m_transferLoop = nullptr;
-        giveUpEntry(std::move(m_currentEntry));
+        giveUpEntry(std::move(m_currentEntry), m_client->openErrorCode());
         return;
     }
     if (started != 0) {
@@ -270,12 +271,12 @@ void VYGameFileDownloadThread::waitWhileEnabled(int ms)
         msleep(quint32(qBound<qint64>(1, ms - clock.elapsed(), kBackoffStepMs)));
 }
 
-void VYGameFileDownloadThread::giveUpEntry(std::unique_ptr<VYGameFileMode> entry)
+void VYGameFileDownloadThread::giveUpEntry(std::unique_ptr<VYGameFileMode> entry, int openErrorCode)
 {
     if (!entry)
         return;
     VY_LOG_E("%s:%s download failed, not tried again", qUtf8Printable(objectName()), qUtf8Printable(entry->dest));
-    emit downloadFailed(entry->dest);
+    emit downloadFailed(entry->dest, m_localFilePath, openErrorCode);
 }
 
 void VYGameFileDownloadThread::reportFinished(const QString &dest, qint64 size)
@@ -305,7 +306,10 @@ int VYGameFileDownloadThread::startDownload(const QString &url, qint64 offset)
     // A start that reported nothing leaves nothing to wait for either.
     if (!m_transferEnded)
         stopDownload();
-    return result == VYHttpOpenFileError ? result : -1;
+    // An open that may pass is retried like any other failed start.
+    const bool placeUnusable =
+        result == VYHttpOpenFileError && VYPlatformFile::isUnusablePlaceError(m_client->openErrorCode());
+    return placeUnusable ? VYHttpOpenFileError : -1;
 }
 
 void VYGameFileDownloadThread::onTransferProgress(qlonglong size)

@@ -16,9 +16,11 @@ class VYGameFileMode;
 // valid is reported finished at once; any other is resumed at its cached size with a
 // ranged GET from the chosen CDN and checked by MD5 when the transfer ends. A file
 // that fails goes back to the queue, without a retry limit, unless its place in the
-// download cache cannot be used (a folder, or a file that cannot be read or written,
-// stands there): no attempt could use it, so the file fails once, is reported and
-// waits for the user to repair it. It never writes into the install folder.
+// download cache cannot be used (a folder, a file that cannot be read or written, a
+// link, a read-only file system... stands there or on its way): no attempt could use
+// it, so the file fails once, is reported and waits for the user to repair it. An open
+// that may pass (a full disk, too many open files) is retried like any failed start.
+// It never writes into the install folder.
 //
 // The object moves itself into its own thread: its transfer client and the client's
 // handlers run there. Created once (not started) by the download manager and kept
@@ -56,7 +58,7 @@ public:
     void enableDownload(bool enable);
 
     // Starts the transfer of the current entry's file: 0; VYHttpOpenFileError when its
-    // cache file cannot be opened; -1 otherwise.
+    // cache file cannot be opened for what stands in its place; -1 otherwise.
     int startDownload(const QString &url, qint64 offset);
 
 signals:
@@ -64,9 +66,9 @@ signals:
     void didDownloadFinished(QString filePath, qlonglong size);
     // The disk is full: this thread has stopped, and the whole download should.
     void diskFull();
-    // filePath's copy in the download cache cannot be opened: the file is not tried
-    // again in this download.
-    void downloadFailed(QString filePath);
+    // filePath's copy in the download cache, cachePath, cannot be opened (errorCode is
+    // the errno): the file is not tried again in this download.
+    void downloadFailed(QString filePath, QString cachePath, int errorCode);
 
 protected:
     void run() override;
@@ -96,7 +98,7 @@ private:
     void handBackFailedEntry();
     void waitWhileEnabled(int ms);
     // Ends the file's attempts in this download; its failure has been reported.
-    void giveUpEntry(std::unique_ptr<VYGameFileMode> entry);
+    void giveUpEntry(std::unique_ptr<VYGameFileMode> entry, int openErrorCode);
     void reportFinished(const QString &dest, qint64 size);
     static void requestDiskCheck();
     void sendCdnTimeoutEvent(int code, const QString &message);

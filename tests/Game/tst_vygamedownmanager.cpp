@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QUuid>
 #include <QtTest>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -532,11 +533,13 @@ private slots:
     }
 
     // A file whose copy in the download cache cannot be opened (a folder stands there)
-    // is given up by its thread and named in the installation log.
+    // is given up by its thread and named in the installation log, with the copy's
+    // path and the reason, for the user to repair it.
     void givenUpFileIsNamedInTheLog()
     {
         const QString dest = QStringLiteral("Data/blocked.pak");
-        QVERIFY(QDir().mkpath(VYSystem::instance()->getGameDirectoryPath() + QLatin1Char('/') + dest));
+        const QString cachePath = VYSystem::instance()->getGameDirectoryPath() + QLatin1Char('/') + dest;
+        QVERIFY(QDir().mkpath(cachePath));
         auto entry = std::make_unique<VYGameFileMode>();
         entry->dest = dest;
         entry->md5 = QStringLiteral("00112233445566778899aabbccddeeff");
@@ -544,7 +547,10 @@ private slots:
         VYGameFileDataManager::instance()->pushMode(std::move(entry));
 
         startWithChosenCdn(false);
-        QTRY_VERIFY(VYLogDialog::instance()->lines().contains(QStringLiteral("Data/blocked.pak download failed")));
+        const QString line =
+            QStringLiteral("Data/blocked.pak download failed, cannot open %1: %2").arg(cachePath, qt_error_string(EISDIR));
+        QTRY_VERIFY2(VYLogDialog::instance()->lines().contains(line),
+                     qPrintable(VYLogDialog::instance()->lines().join(QLatin1Char('\n'))));
         m_manager->stopDownload();
         QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 0);
     }

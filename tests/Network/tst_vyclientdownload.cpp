@@ -549,6 +549,7 @@ private slots:
         QCOMPARE(transfer.ends, 1);
         QCOMPARE(transfer.errors.first().first, -1);
         QCOMPARE(transfer.errors.first().second, QStringLiteral("open file error:%1").arg(target));
+        QCOMPARE(client.openErrorCode(), ENOENT);
         QCOMPARE(m_server->requestCount(), 0);
         QVERIFY(!QFileInfo::exists(m_folder + QStringLiteral("/no-such-folder")));
     }
@@ -569,6 +570,7 @@ private slots:
 
         QCOMPARE(transfer.ends, 1);
         QCOMPARE(transfer.errors.first().second, QStringLiteral("open file error:%1").arg(target));
+        QCOMPARE(client.openErrorCode(), ELOOP);
         QCOMPARE(m_server->requestCount(), 0);
         QCOMPARE(readFile(outside), QByteArray("someone else's"));
         QCOMPARE(QFileInfo(target).symLinkTarget(), outside);

@@ -19,7 +19,9 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -27,6 +29,23 @@ bool failWithNoSpace(int, const char *, qint64, int *errorCode)
 {
     *errorCode = ENOSPC;
     return false;
+}
+
+// The opens of one cache copy that fail, and with which errno, before they succeed.
+QByteArray g_failingOpenPath;
+std::atomic<int> g_failingOpens{0};
+std::atomic<int> g_openFailure{0};
+
+int openFailingForAWhile(const char *path, int flags, int *errorCode)
+{
+    if (g_failingOpenPath == path && g_failingOpens.fetch_sub(1) > 0) {
+        *errorCode = g_openFailure.load();
+        return -1;
+    }
+    const int fd = ::open(path, flags, 0666);
+    if (fd < 0)
+        *errorCode = errno;
+    return fd;
 }
 
 // The back-offs the threads announced, in order.
@@ -78,7 +97,11 @@ public:
                 Qt::QueuedConnection);
         connect(thread, &VYGameFileDownloadThread::diskFull, this, [this] { ++diskFull; }, Qt::QueuedConnection);
         connect(thread, &VYGameFileDownloadThread::downloadFailed, this,
-                [this](const QString &dest) { failed << dest; }, Qt::QueuedConnection);
+                [this](const QString &dest, const QString &cachePath, int errorCode) {
+                    failed << dest;
+                    failedOpens << qMakePair(cachePath, errorCode);
+                },
+                Qt::QueuedConnection);
     }
 
     void start(VYGameFileDownloadThread *thread)
@@ -89,6 +112,7 @@ public:
 
     int diskFull = 0;
     QStringList failed;
+    QList<QPair<QString, int>> failedOpens;  // the cache path and errno of each
     QList<QPair<QString, qlonglong>> finished;
     qint64 progressBytes = 0;
     int receiveSignals = 0;
@@ -107,8 +131,9 @@ QStringList errorReports(const VYTrackCapture &tracks)
     return reports;
 }
 
-// What stands in a cache copy's place that no download can use.
-enum UnusablePlace { FolderInPlace, FileWithoutRights, WriteOnlyFile, ReadOnlyPart, ReadOnlyFolder };
+// What stands in a cache copy's place that no download can use; or nothing, while its
+// opens fail for a while with a given errno.
+enum UnusablePlace { FolderInPlace, FileWithoutRights, WriteOnlyFile, ReadOnlyPart, ReadOnlyFolder, OpenFailsAtFirst };
 
 // Gives a path its permissions back when the test ends, passed or not.
 class PermissionsKept
@@ -443,32 +468,61 @@ private slots:
     }
 
     // A folder, or a file that cannot be read or written, in a cache copy's place: no
-    // attempt could use it. The file fails once (one report, no request, what held its
-    // place untouched) and the thread goes on with the next file, whose transfer runs to
-    // its end, and then ends. Repaired and queued again, the file downloads.
+    // attempt could use it. The file fails once (one report, the cache path and errno
+    // handed on, no request, what held its place untouched) and the thread goes on with
+    // the next file, whose transfer runs to its end, and then ends. Repaired and queued
+    // again, the file downloads. An open that fails for a cause that passes (a full
+    // disk, too many open files...) is retried after a failed start's pause, to success.
     void unusableCacheCopyFailsOnce_data()
     {
         QTest::addColumn<int>("place");
-        QTest::newRow("folder") << int(FolderInPlace);
-        QTest::newRow("file without any right") << int(FileWithoutRights);
-        QTest::newRow("file that can only be written") << int(WriteOnlyFile);
-        QTest::newRow("part that cannot be written") << int(ReadOnlyPart);
-        QTest::newRow("folder that cannot be written") << int(ReadOnlyFolder);
+        QTest::addColumn<int>("openError");
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("folder") << int(FolderInPlace) << EISDIR << true;
+        QTest::newRow("file without any right") << int(FileWithoutRights) << EACCES << true;
+        QTest::newRow("file that can only be written") << int(WriteOnlyFile) << EACCES << true;
+        QTest::newRow("part that cannot be written") << int(ReadOnlyPart) << EACCES << true;
+        QTest::newRow("folder that cannot be written") << int(ReadOnlyFolder) << EACCES << true;
+        const struct {
+            const char *name;
+            int error;
+            bool givenUp;
+        } openFailures[] = {
+            {"read-only file system", EROFS, true},
+            {"name too long", ENAMETOOLONG, true},
+            {"disk full: retried", ENOSPC, false},
+            {"quota full: retried", EDQUOT, false},
+            {"too many open files: retried", EMFILE, false},
+            {"too many open files in the system: retried", ENFILE, false},
+            {"interrupted: retried", EINTR, false},
+            {"out of memory: retried", ENOMEM, false},
+        };
+        for (const auto &failure : openFailures)
+            QTest::newRow(failure.name) << int(OpenFailsAtFirst) << failure.error << failure.givenUp;
     }
 
     void unusableCacheCopyFailsOnce()
     {
         QFETCH(int, place);
+        QFETCH(int, openError);
+        QFETCH(bool, givenUp);
         const QString dest = QStringLiteral("Data/set0/file0.pak");
         const QString next = QStringLiteral("Data/one.pak");
         const QString path = cachePath(dest);
         const QByteArray part = m_game.content(dest).left(400);
+        // A retried file fails this many opens before it is opened; a given-up one, one.
+        const int failedOpens = givenUp ? 1 : 2;
         std::unique_ptr<PermissionsKept> kept;
         if (place == FolderInPlace) {
             QVERIFY(QDir().mkpath(path + QStringLiteral("/inner")));
         } else if (place == ReadOnlyFolder) {
             QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
             kept.reset(new PermissionsKept(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::ExeOwner));
+        } else if (place == OpenFailsAtFirst) {
+            g_failingOpenPath = QFile::encodeName(path);
+            g_failingOpens = 2;
+            g_openFailure = openError;
+            VYPlatformFile::setOpenFunction(&openFailingForAWhile);
         } else {
             QVERIFY(writeFile(path, part));
             const QFileDevice::Permissions rights = place == WriteOnlyFile ? QFile::WriteOwner
@@ -490,21 +544,30 @@ private slots:
             thread.wait(20000);
         }
         kept.reset();
+        VYPlatformFile::setOpenFunction(nullptr);
         QVERIFY2(ended, "the file is tried again and again");
 
         QCoreApplication::processEvents();
-        QCOMPARE(reports.failed, QStringList{dest});
-        QCOMPARE(reports.finished, (QList<QPair<QString, qlonglong>>{{next, 1000}}));
+        using Finished = QList<QPair<QString, qlonglong>>;
+        if (givenUp) {
+            QCOMPARE(reports.failed, QStringList{dest});
+            QCOMPARE(reports.failedOpens, (QList<QPair<QString, int>>{{path, openError}}));
+            QCOMPARE(reports.finished, (Finished{{next, 1000}}));
+        } else {
+            QCOMPARE(reports.failed, QStringList());
+            QCOMPARE(reports.finished, (Finished{{next, 1000}, {dest, 1000}}));
+        }
         QCOMPARE(readFile(cachePath(next)), m_game.content(next));
-        QCOMPARE(errorReports(tracks),
-                 QStringList{"90002 thread:VY-Game-Down-3,download connect fail, open file error:" + path + ",code:-1"});
-        QCOMPARE(m_server->requests(filePath(dest)).size(), 0);
+        const QString openFailed =
+            "90002 thread:VY-Game-Down-3,download connect fail, open file error:" + path + ",code:-1";
+        QCOMPARE(errorReports(tracks), QStringList(QVector<QString>(failedOpens, openFailed).toList()));
+        QCOMPARE(m_server->requests(filePath(dest)).size(), givenUp ? 0 : 1);
         QCOMPARE(VYGameFileDataManager::instance()->getModeCount(), 0);
         if (place == FolderInPlace)
             QVERIFY(QFileInfo::exists(path + QStringLiteral("/inner")));
-        else if (place == ReadOnlyFolder)
+        else if (place == ReadOnlyFolder || (place == OpenFailsAtFirst && givenUp))
             QVERIFY(!QFileInfo::exists(path));
-        else
+        else if (place != OpenFailsAtFirst)
             QCOMPARE(readFile(path), part);
 
         // The user repairs the place (the rights are already back), a new scan queues it.
