@@ -22,6 +22,7 @@ const QByteArray kJpeg("jpeg");
 QMutex g_reportedMutex;
 QSet<QString> g_reportedPaths;
 std::atomic<VYPictureReader::DecodeObserver> g_decodeObserver{nullptr};
+std::atomic<VYPictureReader::CheckObserver> g_checkObserver{nullptr};
 
 QSize decodedSize(const QSize &declared, const QSize &shownSize, Qt::AspectRatioMode mode)
 {
@@ -38,6 +39,18 @@ bool VYPictureReader::read(const QString &path, qint64 maxBytes, const QSize &sh
 
 bool VYPictureReader::read(const QString &path, qint64 maxBytes, int maxSide, const QSize &shownSize,
                            Qt::AspectRatioMode mode, QImage &image, bool *refused)
+{
+    return readAt(path, maxBytes, maxSide, [&shownSize](const QSize &) { return shownSize; }, mode, image, refused);
+}
+
+bool VYPictureReader::read(const QString &path, qint64 maxBytes, const ShownSizeFor &shownSizeFor,
+                           Qt::AspectRatioMode mode, QImage &image, bool *refused)
+{
+    return readAt(path, maxBytes, kMaxSide, shownSizeFor, mode, image, refused);
+}
+
+bool VYPictureReader::readAt(const QString &path, qint64 maxBytes, int maxSide, const ShownSizeFor &shownSizeFor,
+                             Qt::AspectRatioMode mode, QImage &image, bool *refused)
 {
     image = QImage();
     if (refused)
@@ -58,6 +71,7 @@ bool VYPictureReader::read(const QString &path, qint64 maxBytes, int maxSide, co
     }
     if (checked != Decodable)
         return false;
+    const QSize shownSize = shownSizeFor(declared);
     if (!shownSize.isEmpty())
         reader.setScaledSize(decodedSize(declared, shownSize, mode));
     return decode(reader, path, image);
@@ -65,17 +79,18 @@ bool VYPictureReader::read(const QString &path, qint64 maxBytes, int maxSide, co
 
 int VYPictureReader::check(const QByteArray &bytes, int maxSide, QImageReader &reader, QSize &declared)
 {
+    if (const CheckObserver observer = g_checkObserver.load())
+        observer();
     declared = QSize();
     const QByteArray format = formatOf(bytes);
     if (format.isEmpty())
         return NotPngOrJpeg;
-    // The scans are counted before the decoder sees a byte: it would pay for each.
+    // The segments and scans are counted before the decoder sees a byte: it would pay
+    // for each.
     if (format == kJpeg) {
-        const int scans = VYJpegMarkers::countScans(bytes, kMaxJpegScans);
-        if (scans < 0)
-            return BrokenJpeg;
-        if (scans > kMaxJpegScans)
-            return TooManyScans;
+        const int markers = checkJpegMarkers(bytes);
+        if (markers != Decodable)
+            return markers;
     }
     useFormat(reader, format);
     // The header's claim decides before any pixel is decoded: a small file can name a huge picture.
@@ -85,6 +100,18 @@ int VYPictureReader::check(const QByteArray &bytes, int maxSide, QImageReader &r
     return isWithinLimit(declared, maxSide) ? Decodable : TooLarge;
 }
 
+int VYPictureReader::checkJpegMarkers(const QByteArray &bytes)
+{
+    VYJpegMarkers::Counts counts;
+    if (!VYJpegMarkers::walk(bytes, kMaxJpegScans, kMaxJpegSegments, counts))
+        return BrokenJpeg;
+    if (counts.segments > kMaxJpegSegments)
+        return TooManySegments;
+    if (counts.scans > kMaxJpegScans)
+        return TooManyScans;
+    return Decodable;
+}
+
 QString VYPictureReader::refusalText(int check, const QSize &declared, int maxSide)
 {
     switch (check) {
@@ -92,6 +119,8 @@ QString VYPictureReader::refusalText(int check, const QSize &declared, int maxSi
         return QStringLiteral("not a PNG or JPEG");
     case TooManyScans:
         return QStringLiteral("a JPEG of more than %1 scans").arg(kMaxJpegScans);
+    case TooManySegments:
+        return QStringLiteral("a JPEG of more than %1 marker segments").arg(kMaxJpegSegments);
     case BrokenJpeg:
         return QStringLiteral("a JPEG whose markers cannot be followed");
     case TooLarge:
@@ -115,16 +144,6 @@ bool VYPictureReader::decode(QImageReader &reader, const QString &path, QImage &
     return false;
 }
 
-QSize VYPictureReader::declaredSize(QImageReader &reader)
-{
-    QIODevice *device = reader.device();
-    const QByteArray format = device ? formatOf(device->peek(kPngSignature.size())) : QByteArray();
-    if (format.isEmpty())
-        return QSize();
-    useFormat(reader, format);
-    return reader.size();
-}
-
 bool VYPictureReader::isWithinLimit(const QSize &declared, int maxSide)
 {
     return declared.width() <= maxSide && declared.height() <= maxSide;
@@ -133,6 +152,11 @@ bool VYPictureReader::isWithinLimit(const QSize &declared, int maxSide)
 void VYPictureReader::setDecodeObserver(DecodeObserver observer)
 {
     g_decodeObserver.store(observer);
+}
+
+void VYPictureReader::setCheckObserver(CheckObserver observer)
+{
+    g_checkObserver.store(observer);
 }
 
 QByteArray VYPictureReader::formatOf(const QByteArray &head)

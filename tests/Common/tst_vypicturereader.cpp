@@ -7,11 +7,20 @@
 #include "support/VYTrackCapture.h"
 
 #include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
 constexpr qint64 kAnyBytes = 64 * 1024 * 1024;
+// The byte limits of a strip icon and of any other picture.
+constexpr int kIconBytes = 4 * 1024 * 1024;
+constexpr int kPictureBytes = 16 * 1024 * 1024;
 constexpr int kServerError = 90002;
+// Empty segments: comments, APP1 (Exif, XMP), APP2 (colour profiles), APP13.
+const QByteArray kComments("\xFE", 1);
+const QByteArray kApp1("\xE1", 1);
+const QByteArray kMixed("\xFE\xE1\xE2\xED", 4);
 
 QByteArray pngOf(const QSize &size)
 {
@@ -35,6 +44,32 @@ QByteArray encoded(const QImage &picture, const char *format)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, format);
     return bytes;
+}
+
+// Where the segment of code (0xE0 APP0, 0xC0 the frame header, ...) of a JPEG as Qt
+// writes it starts, and how long it is with its marker.
+int segmentAt(const QByteArray &jpeg, uchar code, int *length)
+{
+    for (int at = 2; at + 4 <= jpeg.size(); at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2)) {
+        *length = 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+        if (uchar(jpeg.at(at + 1)) == code)
+            return at;
+    }
+    return -1;
+}
+
+QByteArray withoutSegment(QByteArray jpeg, uchar code)
+{
+    int length = 0;
+    const int at = segmentAt(jpeg, code, &length);
+    return at < 0 ? QByteArray() : jpeg.remove(at, length);
+}
+
+QByteArray withByteAfterSegment(QByteArray jpeg, uchar code, char byte)
+{
+    int length = 0;
+    const int at = segmentAt(jpeg, code, &length);
+    return at < 0 ? QByteArray() : jpeg.insert(at + length, byte);
 }
 }
 
@@ -101,10 +136,20 @@ private slots:
         QTest::newRow("markers of a scan more refused")
             << vyJpegMarkerMaze(VYPictureReader::kMaxJpegScans + 1) << QSize(28, 28) << keep << 0 << QSize()
             << "a JPEG of more than 32 scans";
-        QTest::newRow("JPEG cut in its scans refused")
-            << encoded(drawnPicture(QSize(64, 64)), "JPG").chopped(40) << QSize(28, 28) << keep << 0 << QSize()
+        QTest::newRow("JPEG of the most marker segments")
+            << vyJpegWithSegments(64, VYPictureReader::kMaxJpegSegments, kMixed) << QSize(28, 28) << keep << 0
+            << QSize(28, 28) << "";
+        QTest::newRow("JPEG of a marker segment more refused")
+            << vyJpegWithSegments(64, VYPictureReader::kMaxJpegSegments + 1, kMixed) << QSize(28, 28) << keep << 0
+            << QSize() << "a JPEG of more than 1024 marker segments";
+        const QByteArray baseline = encoded(drawnPicture(QSize(64, 64)), "JPG");
+        QTest::newRow("JPEG that ends before its first scan refused")
+            << baseline.left(baseline.indexOf("\xFF\xDA") + 6) << QSize(28, 28) << keep << 0 << QSize()
             << "a JPEG whose markers cannot be followed";
-        QTest::newRow("JPEG with a byte in a marker's place refused")
+        QTest::newRow("JPEG without a frame header refused")
+            << withoutSegment(baseline, 0xC0) << QSize(28, 28) << keep << 0 << QSize()
+            << "a JPEG whose markers cannot be followed";
+        QTest::newRow("JPEG of a comment and a stray byte, no scan, refused")
             << QByteArray("\xFF\xD8\xFF\xFE\x00\x04" "ab!\xFF\xD9", 11) << QSize(28, 28) << keep << 0 << QSize()
             << "a JPEG whose markers cannot be followed";
         QTest::newRow("GIF refused") << vyPictureBombGif(16, 1024) << QSize(28, 28) << keep << 0 << QSize()
@@ -155,9 +200,45 @@ private slots:
         }
     }
 
+    // JPEGs a little damaged, as real ones are, are decoded as libjpeg decodes them (it
+    // warns and goes on): the data ending inside or after a scan ends the picture, and
+    // bytes between segments that start no marker are passed over.
+    void damagedJpegsDecodeAsLibjpegDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage picture = drawnPicture(QSize(300, 200));
+        const QByteArray progressive = vyProgressiveJpeg(picture);
+        QVERIFY(progressive.endsWith("\xFF\xD9"));
+        QTest::newRow("progressive JPEG without its EOI") << progressive.chopped(2);
+        QTest::newRow("progressive JPEG cut in a scan") << progressive.left(progressive.size() * 3 / 4);
+        QTest::newRow("baseline JPEG cut in its scan") << encoded(picture, "JPG").chopped(40);
+        QTest::newRow("stray zero after APP0") << withByteAfterSegment(progressive, 0xE0, '\0');
+        QTest::newRow("stray bytes between tables") << withByteAfterSegment(encoded(picture, "JPG"), 0xDB, 'x');
+    }
+
+    void damagedJpegsDecodeAsLibjpegDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
+        QBuffer buffer(&bytes);
+        QImageReader plain(&buffer);
+        const QImage expected = plain.read();
+        QVERIFY(!expected.isNull());
+
+        const QString path = writePicture(bytes);
+        VYTrackCapture tracks;
+        QImage image;
+        bool refused = true;
+        QVERIFY(VYPictureReader::read(path, kAnyBytes, QSize(), Qt::KeepAspectRatio, image, &refused));
+        QVERIFY(!refused);
+        QCOMPARE(image, expected);
+        QCOMPARE(tracks.events(kServerError).size(), 0);
+    }
+
     // Pictures that would take Qt's decoders minutes within every size limit are
     // refused at once: a GIF of LZW codes that repeat the longest string (16 and 1024
-    // pixels a side alike), a JPEG of thousands of small scans over 4096 x 4096 pixels.
+    // pixels a side alike), a JPEG of thousands of small scans over 4096 x 4096 pixels,
+    // a JPEG of a million empty segments.
     void slowPicturesRefusedAtOnce_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -165,6 +246,14 @@ private slots:
         QTest::newRow("GIF of 16 x 16") << vyPictureBombGif(16, 1024 * 1024) << "not a PNG or JPEG";
         QTest::newRow("GIF of 1024 x 1024") << vyPictureBombGif(1024, 1024 * 1024) << "not a PNG or JPEG";
         QTest::newRow("JPEG of 2000 scans") << vyManyScanJpeg(4096, 2000) << "a JPEG of more than 32 scans";
+        // libjpeg walks the list of kept segments for each new one.
+        const QString segments = QStringLiteral("a JPEG of more than 1024 marker segments");
+        QTest::newRow("comments at the icon limit") << vyJpegSegmentFlood(kIconBytes, kComments) << segments;
+        QTest::newRow("APP1 at the icon limit") << vyJpegSegmentFlood(kIconBytes, kApp1) << segments;
+        QTest::newRow("mixed at the icon limit") << vyJpegSegmentFlood(kIconBytes, kMixed) << segments;
+        QTest::newRow("comments at the picture limit") << vyJpegSegmentFlood(kPictureBytes, kComments) << segments;
+        QTest::newRow("APP1 at the picture limit") << vyJpegSegmentFlood(kPictureBytes, kApp1) << segments;
+        QTest::newRow("mixed at the picture limit") << vyJpegSegmentFlood(kPictureBytes, kMixed) << segments;
     }
 
     void slowPicturesRefusedAtOnce()

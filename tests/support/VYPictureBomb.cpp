@@ -152,6 +152,57 @@ QByteArray vyManyScanJpeg(int side, int scans)
     return jpeg.left(end) + written.last().repeated(scans - written.size()) + jpeg.mid(end);
 }
 
+namespace {
+QByteArray baselineJpeg(int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 90, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "jpeg").write(picture);
+    return bytes;
+}
+
+// The segments of a JPEG as Qt writes it: those of its header, up to its one scan's.
+int segmentsOf(const QByteArray &jpeg)
+{
+    int segments = 0;
+    for (int at = 2; at + 4 <= jpeg.size(); at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2)) {
+        ++segments;
+        if (uchar(jpeg.at(at + 1)) == 0xDA)
+            return segments;
+    }
+    return -1;
+}
+
+QByteArray withEmptySegments(const QByteArray &jpeg, int count, const QByteArray &codes)
+{
+    QByteArray round;
+    for (const char code : codes)
+        round += QByteArray("\xFF", 1) + code + QByteArray("\x00\x02", 2);
+    const QByteArray segments = round.repeated(count / codes.size()) + round.left(count % codes.size() * 4);
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+}
+
+QByteArray vyJpegWithSegments(int side, int segments, const QByteArray &codes)
+{
+    const QByteArray jpeg = baselineJpeg(side);
+    const int own = segmentsOf(jpeg);
+    if (own < 0 || own > segments || codes.isEmpty())
+        return QByteArray();
+    return withEmptySegments(jpeg, segments - own, codes);
+}
+
+QByteArray vyJpegSegmentFlood(int bytes, const QByteArray &codes)
+{
+    const QByteArray jpeg = baselineJpeg(64);
+    if (codes.isEmpty() || jpeg.size() > bytes)
+        return QByteArray();
+    return withEmptySegments(jpeg, (bytes - jpeg.size()) / 4, codes);
+}
+
 QByteArray vyJpegMarkerMaze(int scans)
 {
     const char commentText[] = "\xFF\xDA\x00\x08 and \xFF\xD9 are comment text";

@@ -30,3 +30,11 @@ QByteArray vyManyScanJpeg(int side, int scans);
 // fill bytes before markers, and scan data holding stuffed bytes (0xFF 0x00) and
 // restart markers.
 QByteArray vyJpegMarkerMaze(int scans);
+
+// A real baseline JPEG of side x side pixels whose header carries empty marker segments
+// (the codes in turn: 0xFE a comment, 0xE1 APP1, ...) after its SOI, as many as make
+// segments segments in all, its own and its scan's included.
+QByteArray vyJpegWithSegments(int side, int segments, const QByteArray &codes);
+// The same picture of 64 x 64 pixels, with as many empty segments as fit in bytes
+// bytes: libjpeg takes the square of their number to read its header.
+QByteArray vyJpegSegmentFlood(int bytes, const QByteArray &codes);
