@@ -2,7 +2,6 @@
 
 #include "Common/VYCommonUtil.h"
 #include "Common/VYLog.h"
-#include "Common/VYPictureReader.h"
 #include "Common/VYSingleton.h"
 #include "File/VYFileUtil.h"
 #include "Model/VYAnimateBgModel.h"
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -44,15 +42,6 @@ QString VYAnimateBgManager::framePath(const QString &folder, int number)
 QString VYAnimateBgManager::sloganPath(const QString &folder)
 {
     return QStringLiteral("%1/%2").arg(folder, QStringLiteral("slogan.png"));
-}
-
-QSize VYAnimateBgManager::pictureDeclaredSize(const QString &path)
-{
-    QFile file;
-    if (VYPlatformOwnFile::open(file, path, kMaxPictureBytes) != VYPlatformOwnFile::Ok)
-        return QSize();
-    QImageReader reader(&file);
-    return VYPictureReader::declaredSize(reader);
 }
 
 int VYAnimateBgManager::getLastAnimateBgInfo(QString &folder, QString &md5, int &frameRate, int &durationInSecond)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSize>
 #include <QString>
 
 // The animated background's cache folder (vy_game_cache/animate_bg): the state file
@@ -40,10 +39,6 @@ public:
     // "<folder>/home_<number>.jpg" and "<folder>/slogan.png".
     static QString framePath(const QString &folder, int number);
     static QString sloganPath(const QString &folder);
-    // The size the header of a picture of the cache (a frame, the slogan) declares, read
-    // without waiting through the own-file opener within kMaxPictureBytes; invalid for
-    // a file that is missing, not such a file, or that declares none. Any thread.
-    static QSize pictureDeclaredSize(const QString &path);
 
 private:
     template <typename> friend class VYSingleton;

@@ -10,7 +10,20 @@ namespace {
 QMutex g_mutex;
 int g_decodes = 0;
 int g_onGuiThread = 0;
+int g_checksOnGuiThread = 0;
 void (*g_onDecode)(const QString &) = nullptr;
+
+bool onGuiThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void countCheck()
+{
+    QMutexLocker locker(&g_mutex);
+    if (onGuiThread())
+        ++g_checksOnGuiThread;
+}
 
 void countDecode(const QString &path)
 {
@@ -18,7 +31,7 @@ void countDecode(const QString &path)
     {
         QMutexLocker locker(&g_mutex);
         ++g_decodes;
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        if (onGuiThread())
             ++g_onGuiThread;
         onDecode = g_onDecode;
     }
@@ -32,12 +45,15 @@ VYDecodeCount::VYDecodeCount()
     QMutexLocker locker(&g_mutex);
     g_decodes = 0;
     g_onGuiThread = 0;
+    g_checksOnGuiThread = 0;
     VYPictureReader::setDecodeObserver(&countDecode);
+    VYPictureReader::setCheckObserver(&countCheck);
 }
 
 VYDecodeCount::~VYDecodeCount()
 {
     VYPictureReader::setDecodeObserver(nullptr);
+    VYPictureReader::setCheckObserver(nullptr);
     QMutexLocker locker(&g_mutex);
     g_onDecode = nullptr;
 }
@@ -52,6 +68,12 @@ int VYDecodeCount::onGuiThread() const
 {
     QMutexLocker locker(&g_mutex);
     return g_onGuiThread;
+}
+
+int VYDecodeCount::checksOnGuiThread() const
+{
+    QMutexLocker locker(&g_mutex);
+    return g_checksOnGuiThread;
 }
 
 void VYDecodeCount::setOnDecode(void (*onDecode)(const QString &path))

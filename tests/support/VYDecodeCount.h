@@ -3,7 +3,8 @@
 #include <QString>
 
 // Counts the pictures decoded through VYPictureReader while it is alive (one at a time
-// per process), and those among them decoded on the GUI thread.
+// per process), and those among them decoded on the GUI thread; and the pictures whose
+// header was checked (read) on the GUI thread.
 class VYDecodeCount
 {
 public:
@@ -14,6 +15,7 @@ public:
 
     int decodes() const;
     int onGuiThread() const;
+    int checksOnGuiThread() const;
     // Runs at each decode, on the decoding thread, when set (e.g. to hold a pass).
     void setOnDecode(void (*onDecode)(const QString &path));
 };

@@ -100,13 +100,8 @@ bool VYAnimateBgPlayer::startAnimateBg(const QString &folder, int durationInSeco
     m_switchOn = true;
     m_animatePath = folder;
     m_refusalReported = false;
-    const QString slogan = VYAnimateBgManager::sloganPath(folder);
-    // A slogan that declares no size is announced as before: its picture does not load.
-    const QSize sloganSize = VYAnimateBgManager::pictureDeclaredSize(slogan);
-    if (VYPictureReader::isWithinLimit(sloganSize))
-        emit sloganChanged(slogan);
-    else
-        reportRefusedPicture(slogan, VYPictureReader::TooLarge, sloganSize);
+    // Not read here: the slogan's own worker reads it, or refuses it.
+    emit sloganChanged(VYAnimateBgManager::sloganPath(folder));
     m_frameCount = int(qint64(durationInSecond) * frameRate);
     m_frameIndex = 1;
     m_queue->clear();

@@ -17,9 +17,10 @@ class VYAnimateFrameQueue;
 // background while the animation is off, or when its frame rate or frame count is
 // outside the bounds an animation may play at (VYAnimateBgModel::playbackProblem).
 //
-// Frames and the slogan are files of the cache, read without waiting through the
+// Frames are files of the cache, read on the worker without waiting through the
 // own-file opener within VYAnimateBgManager::kMaxPictureBytes: anything else in their
-// place shows as a picture that does not decode.
+// place shows as a picture that does not decode. The slogan is only announced: no
+// picture file is read on the GUI thread.
 //
 // The frames are decoded, and their corners cut, on a worker a few frames ahead of the
 // one shown, so a tick only swaps pictures on the GUI thread; the frames shown and

@@ -21,12 +21,11 @@ void setPictureIfLoaded(QLabel *label, const QPixmap &picture)
 // picture's size within its bounds and stretches the picture to it. Worker thread.
 QImage sloganPicture(const QString &path)
 {
-    const QSize bounds(VYHomeWidget::kWidth, VYExtentdWidget::kImageMaxHeight);
-    // One that tells no size is refused by the reader, or does not decode.
-    const QSize declared = VYAnimateBgManager::pictureDeclaredSize(path);
-    const QSize shown = declared.isValid() ? declared.boundedTo(bounds) : bounds;
     QImage picture;
-    VYPictureReader::read(path, VYAnimateBgManager::kMaxPictureBytes, shown, Qt::IgnoreAspectRatio, picture);
+    VYPictureReader::read(
+        path, VYAnimateBgManager::kMaxPictureBytes,
+        [](const QSize &declared) { return declared.boundedTo(QSize(VYHomeWidget::kWidth, VYExtentdWidget::kImageMaxHeight)); },
+        Qt::IgnoreAspectRatio, picture);
     return picture;
 }
 }

@@ -2,6 +2,8 @@
 #include "Update/VYAnimateBgManager.h"
 #include "Common/VYPictureReader.h"
 #include "Widget/Home/VYAnimateBgPlayer.h"
+#include "support/VYDecodeCount.h"
+#include "support/VYHangWatchdog.h"
 #include "support/VYPictureBomb.h"
 #include "support/VYTestFiles.h"
 #include "support/VYTestRoots.h"
@@ -140,6 +142,7 @@ private slots:
     void firstFrameOfARunIsNotWaitedFor();
     void frameNotReadyLeavesTheOneBefore();
     void picturesAreBoundedByTheirClaimedAndShownSizes();
+    void noPictureReadOnTheGuiThread();
     void framesOfSlowFormatsLeftOut();
 
 private:
@@ -358,10 +361,10 @@ void TestVYAnimateBgPlayer::frameNotReadyLeavesTheOneBefore()
     QCOMPARE(player.shownFrameIndex(), 3);
 }
 
-// A picture that claims more than the limit on a side is left out before it is
-// decoded (the frame shows nothing, like a missing one; the slogan is not announced),
-// reported once however often the animation comes round; a frame larger than the
-// window is decoded only as far as the window shows it.
+// A frame that claims more than the limit on a side is left out before it is decoded
+// (it shows nothing, like a missing one), reported once however often the animation
+// comes round; a frame larger than the window is decoded only as far as the window
+// shows it. The slogan is announced unread: its own worker refuses it.
 void TestVYAnimateBgPlayer::picturesAreBoundedByTheirClaimedAndShownSizes()
 {
     const int side = VYPictureReader::kMaxSide + 1;
@@ -388,8 +391,31 @@ void TestVYAnimateBgPlayer::picturesAreBoundedByTheirClaimedAndShownSizes()
         QCOMPARE(player.currentPicture().size(), QSize(1280, 760));
         tick(player);
     }
-    QCOMPARE(slogans.count(), 0);
+    QCOMPARE(slogans.count(), 1);
     QCOMPARE(tracks.events(90002).size(), 1);
+}
+
+// No picture file is read on the GUI thread: the slogan is only announced, even one
+// whose header would take libjpeg hours to read, and the frames are read by the worker.
+void TestVYAnimateBgPlayer::noPictureReadOnTheGuiThread()
+{
+    const QString flood = m_roots->root() + QStringLiteral("/flood");
+    writeAnimation(flood, 2);
+    QVERIFY(vyWriteTestFile(flood + QStringLiteral("/slogan.png"),
+                            vyJpegSegmentFlood(int(VYAnimateBgManager::kMaxPictureBytes), QByteArray("\xFE", 1))));
+    VYDecodeCount decodes;
+    VYAnimateBgPlayer player;
+    QSignalSpy slogans(&player, &VYAnimateBgPlayer::sloganChanged);
+    {
+        const VYHangWatchdog watchdog("starting an animation whose slogan is a flood of segments", 5000);
+        QVERIFY(player.startAnimateBg(flood, 2, 1));
+    }
+    stopTimer(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 1);
+    tick(player);
+    QTRY_COMPARE(frameShown(player.currentPicture()), 2);
+    QCOMPARE(slogans.count(), 1);
+    QCOMPARE(decodes.checksOnGuiThread(), 0);
 }
 
 // A frame that is no PNG or JPEG (a GIF that Qt would take half a minute over), or a

@@ -56,15 +56,18 @@ private slots:
         QCOMPARE(decodes.onGuiThread(), 0);
     }
 
-    // A slogan that is no PNG or JPEG (a GIF Qt would take half a minute over), or a JPEG
-    // of more scans than a real picture has, is refused undecoded and reported: the
-    // column keeps the slogan it showed.
+    // A slogan that is no PNG or JPEG (a GIF Qt would take half a minute over), a JPEG of
+    // more scans or segments than a real picture has, or one larger than the limit, is
+    // refused undecoded and reported: the column keeps the slogan it showed.
     void refusedSloganKeepsThePictureShown_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("report");
         QTest::newRow("GIF") << vyPictureBombGif(1024, 1024 * 1024) << "not a PNG or JPEG";
         QTest::newRow("JPEG of 2000 scans") << vyManyScanJpeg(4096, 2000) << "a JPEG of more than 32 scans";
+        QTest::newRow("JPEG of a million segments")
+            << vyJpegSegmentFlood(16 * 1024 * 1024, QByteArray("\xFE\xE1", 2)) << "a JPEG of more than 1024 marker segments";
+        QTest::newRow("4097 wide") << vyPngBytes(QSize(4097, 8), qRgb(0, 0, 255)) << "4097x8 is more than 4096 pixels a side";
     }
 
     void refusedSloganKeepsThePictureShown()
