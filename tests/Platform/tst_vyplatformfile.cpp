@@ -76,8 +76,9 @@ void TestVYPlatformFile::replaceFileReplacesWhatHoldsThePathNeverWritingThroughI
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.vytmp.*")}, QDir::Files | QDir::System), QStringList());
 }
 
-// A record only its owner may read stays so when it is rewritten; what is no regular
-// file in its place gives no mode: the new file is made as any new file is.
+// A record only its owner may read stays so when it is rewritten, and only its
+// permission bits are kept; what is no regular file in its place gives no mode: the
+// new file is made as any new file is.
 void TestVYPlatformFile::replaceFileKeepsTheModeOfTheFileItReplaces_data()
 {
     QTest::addColumn<QString>("holder"); // "file", "link to a file", "nothing"
@@ -87,6 +88,8 @@ void TestVYPlatformFile::replaceFileKeepsTheModeOfTheFileItReplaces_data()
     QTest::newRow("group may read") << "file" << 0640 << 0640;
     QTest::newRow("all may write") << "file" << 0666 << 0666;
     QTest::newRow("read only") << "file" << 0400 << 0400;
+    // A record is never made a program: setuid, setgid and sticky bits are not kept.
+    QTest::newRow("setuid, setgid and sticky dropped") << "file" << 07755 << 0755;
     QTest::newRow("link to an owner-only file") << "link to a file" << 0600 << 0644;
     QTest::newRow("nothing") << "nothing" << 0 << 0644;
 }
@@ -101,6 +104,9 @@ void TestVYPlatformFile::replaceFileKeepsTheModeOfTheFileItReplaces()
     if (holder != QLatin1String("nothing")) {
         QVERIFY(writeContents(old, "old"));
         QCOMPARE(::chmod(QFile::encodeName(old).constData(), mode_t(oldMode)), 0);
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(old).constData(), &before), 0);
+        QCOMPARE(int(before.st_mode & 07777), oldMode);
     }
     if (old != path)
         QVERIFY(QFile::link(old, path));
