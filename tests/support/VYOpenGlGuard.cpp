@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -21,9 +22,12 @@ void failWhenOpenGlWasMapped()
     ::_exit(1);
 }
 
+// As the application goes away, and again at exit for a test program that ends
+// without it (QtTest exits at once for an unknown test function).
 void checkAtTheEnd()
 {
     qAddPostRoutine(failWhenOpenGlWasMapped);
+    std::atexit(failWhenOpenGlWasMapped);
 }
 }
 

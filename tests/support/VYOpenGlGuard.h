@@ -5,8 +5,9 @@
 // The launcher and its tests draw with the raster engine only. Window tests run with
 // QT_XCB_GL_INTEGRATION=none, so no graphics driver is loaded and none of a driver's own
 // allocations can reach LeakSanitizer. Every test process with an application object
-// checks, when the application goes away, that no OpenGL library was mapped meanwhile,
-// and fails when one was.
+// checks, when the application goes away (or at exit), that no OpenGL library was
+// mapped meanwhile, and fails when one was. The guard is linked into each test program
+// itself, never through a library a linker could leave out.
 class VYOpenGlGuard
 {
 public:
