@@ -1,5 +1,7 @@
 #include "File/VYIniFormat.h"
 
+#include <QByteArrayList>
+
 namespace {
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -240,13 +242,14 @@ void readEscape(const QByteArray &raw, int &i, QString &text)
     // any other escaped character is dropped
 }
 
-// A value as written after the "=" in its plain form: escapes resolved, quotes taken
-// off, blanks around it dropped. An unquoted "," makes it a list: isList is set.
-QString unescapedValue(const QByteArray &raw, bool utf8, bool &isList)
+// A value as written after the "=" as QSettings reads it: escapes resolved, quotes
+// taken off, blanks around it dropped; one stored string, or the items of a list (two
+// or more) when an unquoted "," made it one.
+QStringList storedValues(const QByteArray &raw, bool utf8)
 {
     const int size = raw.size();
+    QStringList items;
     QString text;
-    isList = false;
     bool inQuotes = false;
     bool quoted = false;
     int chopLimit = 0;
@@ -255,6 +258,13 @@ QString unescapedValue(const QByteArray &raw, bool utf8, bool &isList)
         while (i < size && isValueBlank(raw.at(i)))
             ++i;
         chopLimit = text.size();
+    };
+    const auto endItem = [&] {
+        if (!quoted)
+            chopTrailingBlanks(text, chopLimit);
+        items += text;
+        text.clear();
+        quoted = false;
     };
     skipBlanks();
     while (i < size) {
@@ -271,9 +281,7 @@ QString unescapedValue(const QByteArray &raw, bool utf8, bool &isList)
             if (!inQuotes)
                 skipBlanks();
         } else if (c == ',' && !inQuotes) {
-            isList = true;
-            text.clear();
-            quoted = false;
+            endItem();
             ++i;
             skipBlanks();
         } else {
@@ -285,9 +293,8 @@ QString unescapedValue(const QByteArray &raw, bool utf8, bool &isList)
             i = end;
         }
     }
-    if (!quoted)
-        chopTrailingBlanks(text, chopLimit);
-    return text;
+    endItem();
+    return items;
 }
 
 // The text a stored value stands for: "@@" starts a text that began with "@";
@@ -362,6 +369,15 @@ QByteArray escapedValue(const QString &stored)
     return result;
 }
 
+// Stored values as written after the "=": a list as its items joined by ", ".
+QByteArray escapedValues(const QStringList &stored)
+{
+    QByteArrayList items;
+    for (const QString &item : stored)
+        items += escapedValue(item);
+    return items.join(QByteArrayLiteral(", "));
+}
+
 QByteArray sectionLine(const QString &section)
 {
     const QByteArray name = escapedKey(section);
@@ -400,33 +416,31 @@ void VYIniFormat::parse(const QByteArray &text)
         const QString key = section + unescapedKey(text.mid(line.start, keyEnd - line.start));
         const QByteArray rawValue = text.mid(line.equals + 1, line.start + line.length - line.equals - 1);
         // A key met again takes the later value.
-        m_rawValues.insert(key, rawValue);
+        m_storedValues.insert(key, storedValues(rawValue, m_utf8));
     }
 }
 
 QString VYIniFormat::value(const QString &key) const
 {
-    const auto found = m_rawValues.constFind(key);
-    if (found == m_rawValues.constEnd())
+    const auto found = m_storedValues.constFind(key);
+    if (found == m_storedValues.constEnd() || found->size() != 1)
         return QString();
-    bool isList = false;
-    const QString stored = unescapedValue(*found, m_utf8, isList);
-    return isList ? QString() : textOfStoredValue(stored);
+    return textOfStoredValue(found->first());
 }
 
 void VYIniFormat::setValue(const QString &key, const QString &value)
 {
-    m_rawValues.insert(key, escapedValue(storedValueOfText(value)));
+    m_storedValues.insert(key, {storedValueOfText(value)});
 }
 
 QByteArray VYIniFormat::toText() const
 {
     // Sorted by key, the values of each section come sorted by name too.
     QMap<QString, QByteArray> sections;
-    for (auto entry = m_rawValues.constBegin(); entry != m_rawValues.constEnd(); ++entry) {
+    for (auto entry = m_storedValues.constBegin(); entry != m_storedValues.constEnd(); ++entry) {
         const int slash = entry.key().indexOf(QLatin1Char('/'));
         const QString section = slash < 0 ? QString() : entry.key().left(slash);
-        sections[section] += escapedKey(entry.key().mid(slash + 1)) + '=' + entry.value() + '\n';
+        sections[section] += escapedKey(entry.key().mid(slash + 1)) + '=' + escapedValues(entry.value()) + '\n';
     }
     QByteArray text = m_utf8 ? QByteArray(kByteOrderMark) : QByteArray();
     for (auto section = sections.constBegin(); section != sections.constEnd(); ++section) {

@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // The text of an INI file as QSettings' IniFormat reads and writes it, held in memory:
 // "[section]" lines, "key=value" lines, ";" comments, keys and values escaped as that
 // format escapes them. A key is "name" (in [General]) or "section/name". Files written
 // by QSettings, and hand-written ones, read as QSettings reads them as text; a record
-// written back keeps every key it held, each value as it was written.
+// written back keeps every key it held, each value as QSettings read it, written in the
+// form QSettings writes it.
 class VYIniFormat
 {
 public:
@@ -25,7 +27,8 @@ public:
 private:
     void parse(const QByteArray &text);
 
-    // Each key's value as written after the "=", escapes and quotes included.
-    QMap<QString, QByteArray> m_rawValues;
+    // Each key's value as QSettings reads it: one stored string, or the items of a
+    // list (two or more).
+    QMap<QString, QStringList> m_storedValues;
     bool m_utf8 = false; // the text began with a UTF-8 byte order mark
 };

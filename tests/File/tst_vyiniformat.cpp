@@ -162,11 +162,14 @@ void TestVYIniFormat::handWrittenTextReadsAsQSettingsReadsIt()
 }
 
 // Rewritten with one value changed and one added, a record keeps every other value,
-// also the values of other types and the lists, and QSettings reads it as it read the
-// original.
+// also the values of other types and the lists, and QSettings and our reader read it as
+// QSettings read the original, whatever the original's values were written like.
 void TestVYIniFormat::aRewriteKeepsEveryOtherValue_data()
 {
     QTest::addColumn<QByteArray>("text");
+    // QSettings, given the same change, writes the same bytes; but a file that began
+    // with a byte order mark it writes without one, its non-ASCII text unescaped.
+    QTest::addColumn<bool>("writtenAsQSettingsWritesIt");
     const QString path = newPath();
     {
         QSettings settings(path, QSettings::IniFormat);
@@ -180,14 +183,22 @@ void TestVYIniFormat::aRewriteKeepsEveryOtherValue_data()
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QTest::newRow("written by QSettings") << file.readAll();
+    QTest::newRow("written by QSettings") << file.readAll() << true;
     QTest::newRow("hand-written") << QByteArray("\xEF\xBB\xBF; kept values\n[hosts]\nprimary_cdn = https://caf\xC3\xA9.example "
-                                                "; note\n[General]\nAF_uuid=\"old\"\nlist=1, 2\n[z]\nq=\"a \\\"b\\\"\"\n");
+                                                "; note\n[General]\nAF_uuid=\"old\"\nlist=1, 2\n[z]\nq=\"a \\\"b\\\"\"\n")
+                                  << false;
+    // Each of these, written back as it stood, would run on into the keys after it
+    // ("AF_..." sorts after "A").
+    QTest::newRow("quote never closed") << QByteArray("[General]\nA=\"x\n") << true;
+    QTest::newRow("backslash at the end of the file") << QByteArray("[General]\nA=x\\") << true;
+    QTest::newRow("list") << QByteArray("[General]\nA= a , \"b,c\" ,d\\t , \"e\n") << true;
+    QTest::newRow("escaped line breaks") << QByteArray("[General]\nA1=\"a\\\nb\"\nA2=c\\\r") << true;
 }
 
 void TestVYIniFormat::aRewriteKeepsEveryOtherValue()
 {
     QFETCH(QByteArray, text);
+    QFETCH(bool, writtenAsQSettingsWritesIt);
     const QString originalPath = fileWith(text);
     QVERIFY(!originalPath.isEmpty());
 
@@ -200,7 +211,7 @@ void TestVYIniFormat::aRewriteKeepsEveryOtherValue()
     QSettings original(originalPath, QSettings::IniFormat);
     const QSettings rewritten(oursPath, QSettings::IniFormat);
     QStringList expectedKeys = original.allKeys();
-    expectedKeys << QStringLiteral("AF_counter_b");
+    expectedKeys << QStringLiteral("AF_uuid") << QStringLiteral("AF_counter_b");
     expectedKeys.removeDuplicates();
     expectedKeys.sort();
     QStringList keys = rewritten.allKeys();
@@ -214,8 +225,15 @@ void TestVYIniFormat::aRewriteKeepsEveryOtherValue()
              QStringLiteral("ffeeddcc-bbaa-9988-7766-554433221100"));
     QCOMPARE(rewritten.value(QStringLiteral("AF_counter_b")).toString(), QStringLiteral("1"));
 
-    // Given the same change, QSettings writes what a QSettings file held the same way.
-    if (QTest::currentDataTag() == QByteArray("written by QSettings")) {
+    const VYIniFormat reread(ours.toText());
+    for (const QString &key : original.allKeys()) {
+        if (key != QLatin1String("AF_uuid"))
+            QVERIFY2(reread.value(key) == original.value(key).toString(), qPrintable(key));
+    }
+    QCOMPARE(reread.value(QStringLiteral("AF_uuid")), QStringLiteral("ffeeddcc-bbaa-9988-7766-554433221100"));
+    QCOMPARE(reread.value(QStringLiteral("AF_counter_b")), QStringLiteral("1"));
+
+    if (writtenAsQSettingsWritesIt) {
         original.setValue(QStringLiteral("AF_uuid"), QStringLiteral("ffeeddcc-bbaa-9988-7766-554433221100"));
         original.setValue(QStringLiteral("AF_counter_b"), QStringLiteral("1"));
         original.sync();
