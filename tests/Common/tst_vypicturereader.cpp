@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -46,30 +45,27 @@ QByteArray encoded(const QImage &picture, const char *format)
     return bytes;
 }
 
-// Where the segment of code (0xE0 APP0, 0xC0 the frame header, ...) of a JPEG as Qt
-// writes it starts, and how long it is with its marker.
-int segmentAt(const QByteArray &jpeg, uchar code, int *length)
+// The header segment of code (0xE0 APP0, 0xC0 the frame header, ...); its length is 0
+// when the JPEG has none.
+VYJpegSegment segmentOf(const QByteArray &jpeg, uchar code)
 {
-    for (int at = 2; at + 4 <= jpeg.size(); at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2)) {
-        *length = 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
-        if (uchar(jpeg.at(at + 1)) == code)
-            return at;
+    for (const VYJpegSegment &segment : vyJpegHeaderSegments(jpeg)) {
+        if (segment.code == code)
+            return segment;
     }
-    return -1;
+    return {};
 }
 
 QByteArray withoutSegment(QByteArray jpeg, uchar code)
 {
-    int length = 0;
-    const int at = segmentAt(jpeg, code, &length);
-    return at < 0 ? QByteArray() : jpeg.remove(at, length);
+    const VYJpegSegment segment = segmentOf(jpeg, code);
+    return segment.length == 0 ? QByteArray() : jpeg.remove(segment.start, segment.length);
 }
 
 QByteArray withByteAfterSegment(QByteArray jpeg, uchar code, char byte)
 {
-    int length = 0;
-    const int at = segmentAt(jpeg, code, &length);
-    return at < 0 ? QByteArray() : jpeg.insert(at + length, byte);
+    const VYJpegSegment segment = segmentOf(jpeg, code);
+    return segment.length == 0 ? QByteArray() : jpeg.insert(segment.start + segment.length, byte);
 }
 }
 

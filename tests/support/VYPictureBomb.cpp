@@ -164,18 +164,6 @@ QByteArray baselineJpeg(int side)
     return bytes;
 }
 
-// The segments of a JPEG as Qt writes it: those of its header, up to its one scan's.
-int segmentsOf(const QByteArray &jpeg)
-{
-    int segments = 0;
-    for (int at = 2; at + 4 <= jpeg.size(); at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2)) {
-        ++segments;
-        if (uchar(jpeg.at(at + 1)) == 0xDA)
-            return segments;
-    }
-    return -1;
-}
-
 QByteArray withEmptySegments(const QByteArray &jpeg, int count, const QByteArray &codes)
 {
     QByteArray round;
@@ -186,11 +174,22 @@ QByteArray withEmptySegments(const QByteArray &jpeg, int count, const QByteArray
 }
 }
 
+QList<VYJpegSegment> vyJpegHeaderSegments(const QByteArray &jpeg)
+{
+    QList<VYJpegSegment> segments;
+    for (int at = 2; at + 4 <= jpeg.size(); at += segments.last().length) {
+        segments.append({uchar(jpeg.at(at + 1)), at, 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2)});
+        if (segments.last().code == 0xDA)
+            return segments;
+    }
+    return {};
+}
+
 QByteArray vyJpegWithSegments(int side, int segments, const QByteArray &codes)
 {
     const QByteArray jpeg = baselineJpeg(side);
-    const int own = segmentsOf(jpeg);
-    if (own < 0 || own > segments || codes.isEmpty())
+    const int own = vyJpegHeaderSegments(jpeg).size();
+    if (own == 0 || own > segments || codes.isEmpty())
         return QByteArray();
     return withEmptySegments(jpeg, segments - own, codes);
 }

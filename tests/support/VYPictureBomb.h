@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 
 // The CRC-32 that closes a PNG chunk, over its type and data.
 quint32 vyPngCrc32(const QByteArray &typeAndData);
@@ -30,6 +31,16 @@ QByteArray vyManyScanJpeg(int side, int scans);
 // fill bytes before markers, and scan data holding stuffed bytes (0xFF 0x00) and
 // restart markers.
 QByteArray vyJpegMarkerMaze(int scans);
+
+// The marker segments of a JPEG as Qt writes it, each as its start and its length with
+// the marker, from the first after SOI up to the first scan's header.
+struct VYJpegSegment
+{
+    uchar code = 0;
+    int start = 0;
+    int length = 0;
+};
+QList<VYJpegSegment> vyJpegHeaderSegments(const QByteArray &jpeg);
 
 // A real baseline JPEG of side x side pixels whose header carries empty marker segments
 // (the codes in turn: 0xFE a comment, 0xE1 APP1, ...) after its SOI, as many as make

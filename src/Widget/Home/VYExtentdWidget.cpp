@@ -21,11 +21,11 @@ void setPictureIfLoaded(QLabel *label, const QPixmap &picture)
 // picture's size within its bounds and stretches the picture to it. Worker thread.
 QImage sloganPicture(const QString &path)
 {
+    const auto shownSize = [](const QSize &declared) {
+        return declared.boundedTo(QSize(VYHomeWidget::kWidth, VYExtentdWidget::kImageMaxHeight));
+    };
     QImage picture;
-    VYPictureReader::read(
-        path, VYAnimateBgManager::kMaxPictureBytes,
-        [](const QSize &declared) { return declared.boundedTo(QSize(VYHomeWidget::kWidth, VYExtentdWidget::kImageMaxHeight)); },
-        Qt::IgnoreAspectRatio, picture);
+    VYPictureReader::read(path, VYAnimateBgManager::kMaxPictureBytes, shownSize, Qt::IgnoreAspectRatio, picture);
     return picture;
 }
 }
