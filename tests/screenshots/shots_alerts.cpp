@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <cerrno>
 
 namespace {
 QString tr(const char *context, const char *source)
@@ -53,8 +54,15 @@ QWidget *logWithRows()
                            "Game/Content/Paks/audio_en.pak", "Game/Content/Movies/intro.bk2",
                            "Game/Config/DefaultGame.ini",
                            "Game/Content/Paks/a_rather_long_folder_name/with_a_file_whose_name_wraps_inside_its_row.pak"};
-    for (const char *file : files)
+    for (const char *file : files) {
         log->addLog(QStringLiteral("%1 download finished").arg(QLatin1String(file)));
+        if (file == files[0]) {
+            // A file given up: its cache copy's place cannot be opened.
+            log->addLog(QStringLiteral("Game/Content/Paks/locked.pak download failed, cannot open "
+                                       "/home/player/Trevanis Ashmoor/Game/Content/Paks/locked.pak: %1")
+                            .arg(qt_error_string(EACCES)));
+        }
+    }
     return shown(log);
 }
 
