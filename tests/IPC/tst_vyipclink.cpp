@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <QtTest>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -132,15 +133,19 @@ private slots:
         QVERIFY(record.size() > 8000 && record.size() <= VYShmq::kMaxPayloadBytes);
         VYIPCManager::instance()->sendExternalMsg(1017, 0, record);
         QTRY_COMPARE_WITH_TIMEOUT(m_receiver.requestCount(), 2, kEventLimitMs);
-        const QByteArray expectedBodies[] = {m_earlyRecord, record};
-        for (int i = 0; i < 2; ++i) {
-            const VYTestHttpServer::Request request = m_receiver.requests().at(i);
+        // Records read in one poll are posted side by side, so they may arrive in either order.
+        QList<QByteArray> bodies;
+        for (const VYTestHttpServer::Request &request : m_receiver.requests()) {
             QCOMPARE(request.method, QByteArray("POST"));
             QCOMPARE(request.path, QByteArray("/track"));
             QCOMPARE(request.header("X-Report-Id"), QByteArray(kAppId));
             QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
-            QCOMPARE(request.body, expectedBodies[i]);
+            bodies.append(request.body);
         }
+        QList<QByteArray> expectedBodies{m_earlyRecord, record};
+        std::sort(bodies.begin(), bodies.end());
+        std::sort(expectedBodies.begin(), expectedBodies.end());
+        QCOMPARE(bodies, expectedBodies);
     }
 
     // Twice the reply time-out passes on the launcher's clock, in steps each followed by
