@@ -7,6 +7,7 @@
 #include "Report/VYTrackEventId.h"
 #include "System/VYSystem.h"
 #include "Thread/VYGameFileDownloadThread.h"
+#include "Widget/AlertDlg/VYDiskAlert.h"
 #include "support/VYGameTreeBuilder.h"
 #include "support/VYLogCapture.h"
 #include "support/VYTestHttpServer.h"
@@ -221,6 +222,9 @@ private slots:
         VYGameFileDataManager *data = VYGameFileDataManager::instance();
         QCOMPARE(data->setConfigJsonData(m_game.configJson()), 0);
         data->setCdnUrl(m_server->url(kCdnPath));
+        // Built here, not at a download's first disk check: building it reports the fonts
+        // this test folder lacks, which no test's captured reports are about.
+        VYDiskAlert::instance();
     }
 
     void init()
