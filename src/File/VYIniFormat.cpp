@@ -433,20 +433,34 @@ void VYIniFormat::setValue(const QString &key, const QString &value)
     m_storedValues.insert(key, {storedValueOfText(value)});
 }
 
+// A key read under an empty section name ("[]", or a key name after a leading "\\"),
+// which QSettings cannot read by name, is written as the [General] key without its "/".
+// Where that key exists too, the one that can be read keeps the line (QSettings keeps
+// whichever sorts last).
+bool VYIniFormat::isHiddenTwin(const QString &key) const
+{
+    return key.startsWith(QLatin1Char('/')) && m_storedValues.contains(key.mid(1));
+}
+
 QByteArray VYIniFormat::toText() const
 {
-    // Sorted by key, the values of each section come sorted by name too.
-    QMap<QString, QByteArray> sections;
+    // Each section's lines, by name.
+    QMap<QString, QMap<QString, QByteArray>> sections;
     for (auto entry = m_storedValues.constBegin(); entry != m_storedValues.constEnd(); ++entry) {
+        if (isHiddenTwin(entry.key()))
+            continue;
         const int slash = entry.key().indexOf(QLatin1Char('/'));
         const QString section = slash < 0 ? QString() : entry.key().left(slash);
-        sections[section] += escapedKey(entry.key().mid(slash + 1)) + '=' + escapedValues(entry.value()) + '\n';
+        const QString name = entry.key().mid(slash + 1);
+        sections[section][name] = escapedKey(name) + '=' + escapedValues(entry.value()) + '\n';
     }
     QByteArray text = m_utf8 ? QByteArray(kByteOrderMark) : QByteArray();
     for (auto section = sections.constBegin(); section != sections.constEnd(); ++section) {
         if (section != sections.constBegin())
             text += '\n';
-        text += sectionLine(section.key()) + section.value();
+        text += sectionLine(section.key());
+        for (const QByteArray &line : section.value())
+            text += line;
     }
     return text;
 }

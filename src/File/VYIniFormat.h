@@ -26,6 +26,7 @@ public:
 
 private:
     void parse(const QByteArray &text);
+    bool isHiddenTwin(const QString &key) const;
 
     // Each key's value as QSettings reads it: one stored string, or the items of a
     // list (two or more).

@@ -48,6 +48,53 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Our values as the launcher writes them into a record it read: one changed, one added.
+    static QList<QPair<QString, QString>> ourValues()
+    {
+        return {{QStringLiteral("AF_uuid"), QStringLiteral("ffeeddcc-bbaa-9988-7766-554433221100")},
+                {QStringLiteral("AF_counter_b"), QStringLiteral("1")}};
+    }
+    static QByteArray rewrittenByUs(const QByteArray &text)
+    {
+        VYIniFormat ours(text);
+        for (const auto &value : ourValues())
+            ours.setValue(value.first, value.second);
+        return ours.toText();
+    }
+    static QByteArray rewrittenByQSettings(const QString &path)
+    {
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            for (const auto &value : ourValues())
+                settings.setValue(value.first, value.second);
+        }
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Both readers read our values back from the text, QSettings from its file at path.
+    static void verifyOurValuesReadBack(const QByteArray &text, const QString &path)
+    {
+        const QSettings theirs(path, QSettings::IniFormat);
+        const VYIniFormat ours(text);
+        for (const auto &value : ourValues()) {
+            QCOMPARE(theirs.value(value.first).toString(), value.second);
+            QCOMPARE(ours.value(value.first), value.second);
+        }
+    }
+
+    // The keys QSettings can read by name (no "/" at either end, none doubled), sorted.
+    static QStringList reachableKeys(const QSettings &settings)
+    {
+        QStringList keys;
+        for (const QString &key : settings.allKeys()) {
+            if (!key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
+                && !key.contains(QLatin1String("//")))
+                keys << key;
+        }
+        keys.sort();
+        return keys;
+    }
+
     QTemporaryDir m_dir;
     int m_files = 0;
 };
@@ -161,9 +208,10 @@ void TestVYIniFormat::handWrittenTextReadsAsQSettingsReadsIt()
         QVERIFY2(!theirs.contains(key), qPrintable(key));
 }
 
-// Rewritten with one value changed and one added, a record keeps every other value,
-// also the values of other types and the lists, and QSettings and our reader read it as
-// QSettings read the original, whatever the original's values were written like.
+// Rewritten with one value changed and one added, a record keeps every other value that
+// QSettings reads by name, also the values of other types and the lists, and QSettings
+// and our reader read it as QSettings read the original, whatever the original's keys and
+// values were written like.
 void TestVYIniFormat::aRewriteKeepsEveryOtherValue_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -193,6 +241,18 @@ void TestVYIniFormat::aRewriteKeepsEveryOtherValue_data()
     QTest::newRow("backslash at the end of the file") << QByteArray("[General]\nA=x\\") << true;
     QTest::newRow("list") << QByteArray("[General]\nA= a , \"b,c\" ,d\\t , \"e\n") << true;
     QTest::newRow("escaped line breaks") << QByteArray("[General]\nA1=\"a\\\nb\"\nA2=c\\\r") << true;
+    // Key and section names with a leading, trailing or doubled "\\" (a "/" in the key),
+    // or none, name keys that QSettings lists but cannot reach by name.
+    QTest::newRow("leading slash") << QByteArray("[General]\n\\AF_uuid=old\nk=1\n") << true;
+    QTest::newRow("doubled slash") << QByteArray("[General]\nAF\\\\uuid=old\nk=1\n") << true;
+    QTest::newRow("trailing slash") << QByteArray("[General]\nAF_uuid\\=old\nk=1\n") << true;
+    QTest::newRow("empty section") << QByteArray("[]\nAF_uuid=old\nAF_counter_b=7\nk=1\n[General]\nk=2\n") << true;
+    QTest::newRow("section of a slash") << QByteArray("[\\]\nAF_uuid=old\n[General]\nk=1\n") << true;
+    QTest::newRow("section ending in a slash") << QByteArray("[AF_uuid\\]\nx=old\n[General]\nk=1\n") << true;
+    // QSettings writes the one that sorts last, here the hidden key ("/-k" after "-k")
+    // in the place of the one it read.
+    QTest::newRow("hidden twin of a key sorting first") << QByteArray("[]\n-k=old\n[General]\n-k=kept\nk=1\n") << false;
+    QTest::newRow("empty key") << QByteArray("[General]\n=old\n\\=old\nk=1\n") << true;
 }
 
 void TestVYIniFormat::aRewriteKeepsEveryOtherValue()
@@ -201,46 +261,30 @@ void TestVYIniFormat::aRewriteKeepsEveryOtherValue()
     QFETCH(bool, writtenAsQSettingsWritesIt);
     const QString originalPath = fileWith(text);
     QVERIFY(!originalPath.isEmpty());
-
-    VYIniFormat ours(text);
-    ours.setValue(QStringLiteral("AF_uuid"), QStringLiteral("ffeeddcc-bbaa-9988-7766-554433221100"));
-    ours.setValue(QStringLiteral("AF_counter_b"), QStringLiteral("1"));
-    const QString oursPath = fileWith(ours.toText());
+    const QByteArray written = rewrittenByUs(text);
+    const QString oursPath = fileWith(written);
     QVERIFY(!oursPath.isEmpty());
+    verifyOurValuesReadBack(written, oursPath);
+    if (QTest::currentTestFailed())
+        return;
 
-    QSettings original(originalPath, QSettings::IniFormat);
+    const QSettings original(originalPath, QSettings::IniFormat);
     const QSettings rewritten(oursPath, QSettings::IniFormat);
-    QStringList expectedKeys = original.allKeys();
-    expectedKeys << QStringLiteral("AF_uuid") << QStringLiteral("AF_counter_b");
+    QStringList expectedKeys = reachableKeys(original);
+    for (const auto &value : ourValues())
+        expectedKeys << value.first;
     expectedKeys.removeDuplicates();
     expectedKeys.sort();
-    QStringList keys = rewritten.allKeys();
-    keys.sort();
-    QCOMPARE(keys, expectedKeys);
-    for (const QString &key : original.allKeys()) {
-        if (key != QLatin1String("AF_uuid"))
-            QVERIFY2(rewritten.value(key) == original.value(key), qPrintable(key));
+    QCOMPARE(reachableKeys(rewritten), expectedKeys);
+    const VYIniFormat reread(written);
+    for (const QString &key : reachableKeys(original)) {
+        if (key == QLatin1String("AF_uuid"))
+            continue;
+        QVERIFY2(rewritten.value(key) == original.value(key), qPrintable(key));
+        QVERIFY2(reread.value(key) == original.value(key).toString(), qPrintable(key));
     }
-    QCOMPARE(rewritten.value(QStringLiteral("AF_uuid")).toString(),
-             QStringLiteral("ffeeddcc-bbaa-9988-7766-554433221100"));
-    QCOMPARE(rewritten.value(QStringLiteral("AF_counter_b")).toString(), QStringLiteral("1"));
-
-    const VYIniFormat reread(ours.toText());
-    for (const QString &key : original.allKeys()) {
-        if (key != QLatin1String("AF_uuid"))
-            QVERIFY2(reread.value(key) == original.value(key).toString(), qPrintable(key));
-    }
-    QCOMPARE(reread.value(QStringLiteral("AF_uuid")), QStringLiteral("ffeeddcc-bbaa-9988-7766-554433221100"));
-    QCOMPARE(reread.value(QStringLiteral("AF_counter_b")), QStringLiteral("1"));
-
-    if (writtenAsQSettingsWritesIt) {
-        original.setValue(QStringLiteral("AF_uuid"), QStringLiteral("ffeeddcc-bbaa-9988-7766-554433221100"));
-        original.setValue(QStringLiteral("AF_counter_b"), QStringLiteral("1"));
-        original.sync();
-        QFile file(originalPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(ours.toText(), file.readAll());
-    }
+    if (writtenAsQSettingsWritesIt)
+        QCOMPARE(written, rewrittenByQSettings(originalPath));
 }
 
 QTEST_GUILESS_MAIN(TestVYIniFormat)
